@@ -1,0 +1,95 @@
+// Console output with the fixed formats of numbers, names, dates, times,
+// ratios and check values; the progress indicator; paging of text sent to
+// the console device; the one question routine AskQuery.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zaq/DosTypes.h"
+#include "zaq/Settings.h"
+
+namespace zaq {
+
+namespace dos {
+class Terminal;
+}
+
+// Pure formatters (also used by tests).
+std::string FormatNumber(uint32_t v);       // "0", "1234"
+std::string FormatNumberField(uint32_t v);  // right-aligned in 10 columns, then a blank
+std::string FormatRatio(uint32_t compressed, uint32_t original);  // "d.ddd" (wider honest form at 10 and up)
+std::string FormatDate(uint16_t dosDate);   // YY-MM-DD, last two digits of the year
+std::string FormatTime(uint16_t dosTime);   // HH:MM:SS
+std::string FormatHex16(uint16_t v);        // four lower-case hex digits
+// Display form of a name: drive letter and ':' when drive != 0, the
+// directory unless noPath, then name and extension padded to 13 columns.
+// CP437 bytes are shown as their Unicode characters, control characters as
+// '?'; padding counts characters.
+std::string DisplayName(uint8_t drive, std::string_view dir, const ShortName& name, bool noPath);
+// Name and extension only, padded to 13 columns.
+std::string DisplayEntryName(const ShortName& name);
+// CP437 bytes of a name to text for the console (controls become '?').
+std::string NameToConsole(std::string_view cp437);
+
+// Result of AskQuery.
+struct Answer {
+  char c = 0;          // lower case
+  bool typed = false;  // a character was given
+  bool endOfInput = false;
+};
+
+class Console {
+ public:
+  Console(dos::Terminal& term, Settings& settings);
+
+  void PrintText(std::string_view s);
+  void PrintLine(std::string_view s);
+  void NewLine();
+  void PrintChar(char c);
+  void PrintFlag(bool flag, char c1, char c0);
+  void PrintNumber(uint32_t v);
+  void PrintNumberField(uint32_t v);
+  void PrintRatio(uint32_t compressed, uint32_t original);  // field of compressed, ratio, blank
+  void PrintDate(uint16_t dosDate);
+  void PrintTime(uint16_t dosTime);
+  void PrintHex16(uint16_t v);
+  void PrintName(uint8_t drive, const DirPath& dir, const ShortName& name);  // honours -n
+  void PrintEntryName(const ShortName& name);
+
+  // Messages cut for the rest of the run (the add commands' " bytes
+  // original " and " compressed" after the first file).
+  bool cutBytesOriginal = false;
+  bool cutCompressed = false;
+  // " Lengths differ !!!" / " CRC fails !!!" followed by the bell unless -!.
+  void PrintTestFailure(std::string_view message);
+
+  // Progress indicator of the compressor (off with -p).
+  void ProgressStart();
+  void ProgressKilobyte();
+  void ProgressEnd();
+
+  // Paging of data sent to the console device; returns false when the
+  // operator has seen enough of this file.
+  void ResetPage();
+  bool WritePaged(const uint8_t* data, uint32_t n);
+
+  // The question routine: prints message, reads the answer in normal,
+  // single-key (-y) or assume-yes (-hy, or after "g") mode.
+  Answer AskQuery(std::string_view message);
+  // Usage-page and volume prompts: discard typed-ahead keys, read one key.
+  void WaitKey();
+
+  dos::Terminal& terminal() { return term_; }
+
+ private:
+  dos::Terminal& term_;
+  Settings& settings_;
+  uint32_t kilobytes_ = 0;
+  unsigned progressDigits_ = 0;
+  bool progressStarted_ = false;
+  uint16_t pageLeft_ = 0;
+};
+
+}  // namespace zaq

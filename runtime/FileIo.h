@@ -1,0 +1,129 @@
+// The file I/O layer: the fixed set of file records, the current input and
+// output, every file operation with its failure message and the error
+// prompt, directory entering and creation, backups, and the end of a run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/BlockIo.h"
+#include "zaq/DosTypes.h"
+#include "zaq/Settings.h"
+
+namespace zaq {
+
+namespace dos {
+class DosHost;
+}
+class Console;
+
+// One file record: a directory reference plus what a DOS File Control
+// Block holds (drive, 8.3 name, size, date, time, byte position).
+struct FileDesc {
+  const char* role = "";  // for tests and diagnostics only
+  DirPath* dir = nullptr;
+  uint8_t drive = 0;      // 0 default, 1 = A:, 3 = C:
+  ShortName name;
+  uint32_t size = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint32_t position = 0;
+  // Disk file only (extended prefix): search attributes, and the
+  // attributes a created file gets.
+  bool extended = false;
+  uint8_t attr = kAttrSearchDefault;
+  int handle = -1;  // host handle while open; -1 closed
+  bool InUse() const { return name.c[0] != ' '; }
+  bool IsOpen() const { return handle != -1; }
+};
+
+// What a search returns for one file: its directory entry.
+struct FoundFile {
+  ShortName name;
+  uint8_t attr = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+};
+
+enum class Device : uint8_t { None, Nul, Con };
+
+// Exit status of a run: 0 normal, 1 normal end after a failure, 2 aborted.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitAborted = 2;
+
+class FileIo : public BlockIo {
+ public:
+  FileIo(dos::DosHost& host, Console& console, Settings& settings);
+
+  // The records. DirPaths are shared as the layer's model says.
+  DirPath archiveDir, workDir, diskDir, dictDir, startupDir;
+  FileDesc arcIn, arcOut, diskFile, tempTokens, tempPackA, tempPackB, listOut, listIn, dictFile;
+
+  FileDesc* input = nullptr;   // current input
+  FileDesc* output = nullptr;  // current output
+
+  // Start of run: record the start-up directory.
+  void Start();
+
+  // Operations; false = not done (after the error prompt's Ignore the call
+  // counts as done, Abort ends the run).
+  bool OpenSource(FileDesc& f);    // becomes the current input
+  bool OpenExisting(FileDesc& f);  // leaves input and output alone
+  bool OpenArchiveForUpdate();     // ArcOut becomes the current output, opened on the existing file
+  bool CreateDest(FileDesc& f);    // becomes the current output
+  bool CloseOutput();
+  bool CloseInput();
+  bool CloseFile(FileDesc& f);
+  bool DeleteFile(FileDesc& f);  // skipped when the record is not in use
+  uint32_t ReadBlock(uint8_t* buf, uint32_t count) override;         // count up to 65536
+  uint32_t WriteBlock(const uint8_t* buf, uint32_t count) override;  // count up to 65536
+  void Poll() override;
+  void ReadExact(uint8_t* buf, uint32_t count);  // short = "Can't read next record from ", fatal
+  bool FindFile(FileDesc& f, FoundFile& found);
+  bool RenameFile(FileDesc& f, const char newExt[3]);
+  // Sets the output's date and time (when stamp) and cuts it at its
+  // position, then closes it.
+  void SetStamp(bool stamp, uint16_t date, uint16_t time);
+  void TruncateAndClose();
+
+  // Enters dir (creating what is missing, with the messages), relative to
+  // the present directory; name is the file the creation is for.
+  bool EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile);
+
+  // Backup before a rewrite: BAK, BK1, BK2...; the backup becomes ArcIn.
+  bool MakeBackup();
+
+  // Extract clamp: reads from the input never pass this many bytes.
+  void SetClamp(uint32_t bytes);
+  void ClearClamp();
+  // Written-bytes counter of ArcOut.
+  uint32_t writtenBytes = 0;
+
+  // Test and sample commands substitute NUL and CON for the disk file.
+  Device deviceSubstitution = Device::None;
+  // -i on extraction: the disk file's directory is left out.
+  bool ignoreDiskDir = false;
+
+  // Failures that let the run go on make the exit status 1.
+  void NoteFailure() { failed_ = true; }
+  bool Failed() const { return failed_; }
+
+  // The end of a run: temporary files deleted, start-up directory entered,
+  // message printed; never returns.
+  [[noreturn]] void FinishRun(std::string_view message);
+  [[noreturn]] void AbortRun(std::string_view message);
+
+  Console& console() { return console_; }
+  Settings& settings() { return settings_; }
+  dos::DosHost& host() { return host_; }
+
+ private:
+  dos::DosHost& host_;
+  Console& console_;
+  Settings& settings_;
+  bool failed_ = false;
+};
+
+}  // namespace zaq
