@@ -1,0 +1,92 @@
+// Reading an archive entry by entry: optional path record, the 28-byte
+// header, the data. The reader keeps the directory (and drive) of the last
+// path record in force and the position of the next entry.
+#pragma once
+
+#include <cstdint>
+
+#include "zaq/DosTypes.h"
+#include "zaq/EntryHeader.h"
+
+namespace zaq {
+
+class FileIo;
+
+// Where the reader takes its bytes from. FileIo's ArcIn in a run
+// (ArcInSource below), a memory buffer in tests.
+class ArchiveSource {
+ public:
+  virtual ~ArchiveSource() = default;
+  // True when pos is at or beyond the end of the archive. The volume layer
+  // hooks in here: at the end of one volume it opens the next one.
+  virtual bool AtEnd(uint32_t pos) = 0;
+  // Up to count bytes from pos; fewer at the end of the archive.
+  virtual uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) = 0;
+  // Back to the start of the archive (its first volume).
+  virtual void Rewind() {}
+};
+
+// One entry as the reader found it.
+struct ArchiveEntry {
+  EntryHeader header;
+  DirPath dir;                // the entry's directory: the one in force if bit 7, else empty
+  uint8_t drive = 0;          // with -hf: drive of the last prefix if bit 7, else 0
+  bool newDirectory = false;  // a path record with components (or, with -hf, a drive prefix) came before it
+  uint32_t entryPos = 0;      // first byte of the entry (its path record, if any)
+  uint32_t headerPos = 0;     // first byte of the 28-byte header
+  uint32_t dataPos = 0;       // first data byte
+  uint32_t nextPos = 0;       // where the next entry begins
+
+  bool InDirectory() const { return (header.attr & kFlagInDirectory) != 0; }
+};
+
+enum class ReadStatus : uint8_t {
+  Entry,      // an entry was read
+  End,        // the archive has ended
+  BadRecord,  // the header is short or its stored length is below 28: stop reading
+};
+
+class ArchiveReader {
+ public:
+  // fullPath: -hf, drive prefixes are taken (else skipped).
+  ArchiveReader(ArchiveSource& source, bool fullPath) : source_(source), fullPath_(fullPath) {}
+
+  // Reads the entry at the next position and moves past it.
+  ReadStatus Next(ArchiveEntry& e);
+
+  // Back to the first entry with no directory in force.
+  void Rewind();
+
+  uint32_t Position() const { return next_; }
+  // The directory and drive in force (of the last path record read).
+  const DirPath& CurrentDir() const { return dir_; }
+  uint8_t CurrentDrive() const { return drive_; }
+
+ private:
+  ArchiveSource& source_;
+  bool fullPath_;
+  DirPath dir_;
+  uint8_t drive_ = 0;
+  bool dirChanged_ = false;  // a new directory began since the last entry was delivered
+  uint32_t next_ = 0;
+};
+
+// The archive as FileIo's ArcIn gives it (positions are ArcIn's byte
+// positions; reads go through the I/O layer and so through the volume
+// logic in multi-volume mode).
+class ArcInSource : public ArchiveSource {
+ public:
+  explicit ArcInSource(FileIo& io) : io_(io) {}
+  bool AtEnd(uint32_t pos) override;
+  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override;
+  void Rewind() override;
+
+ private:
+  FileIo& io_;
+};
+
+// Reads the next entry; a bad record prints "\r\nCan't read next record
+// from " and ArcIn's name and aborts the run. Returns false at the end.
+bool NextEntryOrAbort(FileIo& io, ArchiveReader& reader, ArchiveEntry& e);
+
+}  // namespace zaq
