@@ -12,18 +12,23 @@ namespace zaq {
 
 class FileIo;
 
-// Where the reader takes its bytes from. FileIo's ArcIn in a run
-// (ArcInSource below), a memory buffer in tests.
+// Where the reader takes its bytes from: FileIo's ArcIn in a run
+// (ArcInSource below), a memory buffer in tests. A stream with a byte
+// position; in multi-volume mode the volume layer maps positions that run
+// past one volume into the next.
 class ArchiveSource {
  public:
   virtual ~ArchiveSource() = default;
-  // True when pos is at or beyond the end of the archive. The volume layer
-  // hooks in here: at the end of one volume it opens the next one.
-  virtual bool AtEnd(uint32_t pos) = 0;
-  // Up to count bytes from pos; fewer at the end of the archive.
-  virtual uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) = 0;
+  virtual void Seek(uint32_t pos) = 0;
+  virtual uint32_t Tell() = 0;
+  // True when the position is at or beyond the end of the archive (the
+  // volume layer opens the next volume here).
+  virtual bool AtEnd() = 0;
+  // Up to count bytes from the position, which moves past them; fewer at
+  // the end of the archive.
+  virtual uint32_t Read(uint8_t* buf, uint32_t count) = 0;
   // Back to the start of the archive (its first volume).
-  virtual void Rewind() {}
+  virtual void Rewind() { Seek(0); }
 };
 
 // One entry as the reader found it.
@@ -31,7 +36,9 @@ struct ArchiveEntry {
   EntryHeader header;
   DirPath dir;                // the entry's directory: the one in force if bit 7, else empty
   uint8_t drive = 0;          // with -hf: drive of the last prefix if bit 7, else 0
-  bool newDirectory = false;  // a path record with components (or, with -hf, a drive prefix) came before it
+  // A new directory began (a path record with components, or with -hf a
+  // drive prefix) since the listing last called DirectoryShown().
+  bool newDirectory = false;
   uint32_t entryPos = 0;      // first byte of the entry (its path record, if any)
   uint32_t headerPos = 0;     // first byte of the 28-byte header
   uint32_t dataPos = 0;       // first data byte
@@ -57,6 +64,10 @@ class ArchiveReader {
   // Back to the first entry with no directory in force.
   void Rewind();
 
+  // The listing printed a directory line: a new one is due only after the
+  // next path record.
+  void DirectoryShown() { dirPending_ = false; }
+
   uint32_t Position() const { return next_; }
   // The directory and drive in force (of the last path record read).
   const DirPath& CurrentDir() const { return dir_; }
@@ -67,7 +78,7 @@ class ArchiveReader {
   bool fullPath_;
   DirPath dir_;
   uint8_t drive_ = 0;
-  bool dirChanged_ = false;  // a new directory began since the last entry was delivered
+  bool dirPending_ = false;  // a new directory began and no directory line showed it yet
   uint32_t next_ = 0;
 };
 
@@ -77,8 +88,10 @@ class ArchiveReader {
 class ArcInSource : public ArchiveSource {
  public:
   explicit ArcInSource(FileIo& io) : io_(io) {}
-  bool AtEnd(uint32_t pos) override;
-  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override;
+  void Seek(uint32_t pos) override;
+  uint32_t Tell() override;
+  bool AtEnd() override;
+  uint32_t Read(uint8_t* buf, uint32_t count) override;
   void Rewind() override;
 
  private:

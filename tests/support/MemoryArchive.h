@@ -1,0 +1,33 @@
+// An archive held in memory, for driving the archive reader in tests.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "archive/ArchiveReader.h"
+
+namespace zaq::test {
+
+class MemorySource : public ArchiveSource {
+ public:
+  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  void Seek(uint32_t pos) override { pos_ = pos; }
+  uint32_t Tell() override { return pos_; }
+  bool AtEnd() override { return pos_ >= bytes_.size(); }
+  uint32_t Read(uint8_t* buf, uint32_t count) override {
+    if (pos_ >= bytes_.size()) return 0;
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, bytes_.size() - pos_));
+    std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t pos_ = 0;
+};
+
+}  // namespace zaq::test
