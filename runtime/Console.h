@@ -15,11 +15,14 @@ namespace zaq {
 namespace dos {
 class Terminal;
 }
+struct FileDesc;
 
 // Pure formatters (also used by tests).
 std::string FormatNumber(uint32_t v);       // "0", "1234"
 std::string FormatNumberField(uint32_t v);  // right-aligned in 10 columns, then a blank
-std::string FormatRatio(uint32_t compressed, uint32_t original);  // "d.ddd" (wider honest form at 10 and up)
+// Five characters: "d.ddd" below 10, then "dd.dd", "ddd.d", " dddd" and
+// ">9999" (always truncated, never rounded).
+std::string FormatRatio(uint32_t compressed, uint32_t original);
 std::string FormatDate(uint16_t dosDate);   // YY-MM-DD, last two digits of the year
 std::string FormatTime(uint16_t dosTime);   // HH:MM:SS
 std::string FormatHex16(uint16_t v);        // four lower-case hex digits
@@ -57,6 +60,14 @@ class Console {
   void PrintHex16(uint16_t v);
   void PrintName(uint8_t drive, const DirPath& dir, const ShortName& name);  // honours -n
   void PrintEntryName(const ShortName& name);
+  // A file record's name in display form (its drive, its directory if any).
+  void PrintName(const FileDesc& f);
+  // message, the record's name, CR LF (the I/O layer's failure lines).
+  void PrintRecordMessage(std::string_view message, const FileDesc& f);
+  // "Adding " / "Extracting " / "Testing " and the name; reloads the page
+  // counter. The caller makes the other per-file resets (checksum,
+  // garbling position, delta filter).
+  void AnnounceFile(std::string_view word, const FileDesc& f);
 
   // Messages cut for the rest of the run (the add commands' " bytes
   // original " and " compressed" after the first file).
@@ -78,8 +89,11 @@ class Console {
   // The question routine: prints message, reads the answer in normal,
   // single-key (-y) or assume-yes (-hy, or after "g") mode.
   Answer AskQuery(std::string_view message);
-  // Usage-page and volume prompts: discard typed-ahead keys, read one key.
+  // Usage-page and volume prompts: discard typed-ahead keys, read one key
+  // (end of input counts as a key).
   void WaitKey();
+
+  uint16_t PageSize() const { return settings_.pageSize == 0 ? 1 : settings_.pageSize; }
 
   dos::Terminal& terminal() { return term_; }
 
@@ -89,6 +103,7 @@ class Console {
   uint32_t kilobytes_ = 0;
   unsigned progressDigits_ = 0;
   bool progressStarted_ = false;
+  bool progressDashPending_ = false;  // the first count is preceded by "-"
   uint16_t pageLeft_ = 0;
 };
 

@@ -1,0 +1,163 @@
+// The fixed text forms of numbers, ratios, dates, times, check values and
+// names. Pure functions, so every layer and every test can use them
+// without a console.
+#include <array>
+
+#include "runtime/Console.h"
+#include "runtime/Cp437Table.h"
+
+namespace zaq {
+
+namespace {
+
+// Ten digits with leading zeros, made by repeated subtraction of the powers
+// of ten, as the digit buffer is filled.
+std::array<char, 10> TenDigits(uint32_t v) {
+  static constexpr uint32_t kPowers[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
+                                           10000u,      1000u,      100u,      10u,      1u};
+  std::array<char, 10> d{};
+  for (int i = 0; i < 10; ++i) {
+    char c = '0';
+    while (v >= kPowers[i]) {
+      v -= kPowers[i];
+      ++c;
+    }
+    d[i] = c;
+  }
+  return d;
+}
+
+std::string TwoDigits(unsigned v) {
+  return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Blanks that fill the name-and-extension part up to 13 columns. Every
+// name byte becomes exactly one character on the console, so the byte
+// count of the stored part is its column count.
+std::string NameAndExtension(const ShortName& name) {
+  std::string_view base = name.Name();
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string raw(base);
+  if (name.Ext() != "   ") {
+    raw += '.';
+    raw += name.Ext();
+  }
+  std::string shown = NameToConsole(raw);
+  shown.append(13 - raw.size(), ' ');  // raw is at most 12 bytes
+  return shown;
+}
+
+}  // namespace
+
+std::string FormatNumber(uint32_t v) {
+  std::array<char, 10> d = TenDigits(v);
+  size_t first = 0;
+  while (first < 9 && d[first] == '0') ++first;
+  return std::string(d.data() + first, d.size() - first);
+}
+
+std::string FormatNumberField(uint32_t v) {
+  std::array<char, 10> d = TenDigits(v);
+  for (size_t i = 0; i < 9 && d[i] == '0'; ++i) d[i] = ' ';
+  return std::string(d.data(), d.size()) + ' ';
+}
+
+// The ratio is truncated, never rounded. Below 10 it has the listing's
+// "d.ddd" form. An entry that grew tenfold or more keeps the five columns
+// with fewer decimals ("dd.dd", "ddd.d", then " dddd"), and from 10000 on
+// shows ">9999", so the column never lies about the size of the value.
+// The quotient is taken in 64 bits, so originals above 429,496,729 bytes
+// still give the right digits.
+std::string FormatRatio(uint32_t compressed, uint32_t original) {
+  if (compressed == 0 || original == 0) return "0.000";
+  const uint64_t milli = static_cast<uint64_t>(compressed) * 1000u / original;
+  auto digits = [](uint64_t v, int width) {
+    std::string s(static_cast<size_t>(width), '0');
+    for (int i = width - 1; i >= 0; --i, v /= 10) s[static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+    return s;
+  };
+  if (milli < 10000) {
+    std::string s = digits(milli, 4);
+    return s.substr(0, 1) + '.' + s.substr(1);
+  }
+  if (milli < 100000) {
+    std::string s = digits(milli / 10, 4);
+    return s.substr(0, 2) + '.' + s.substr(2);
+  }
+  if (milli < 1000000) {
+    std::string s = digits(milli / 100, 4);
+    return s.substr(0, 3) + '.' + s.substr(3);
+  }
+  if (milli < 10000000) return ' ' + digits(milli / 1000, 4);
+  return ">9999";
+}
+
+// The year shows as its last two digits: 1980-1999 as 80-99, 2000 on as
+// 00, 01, ... so the column stays two digits wide.
+std::string FormatDate(uint16_t dosDate) {
+  const unsigned year = 1980u + (dosDate >> 9);
+  const unsigned month = (dosDate >> 5) & 0x0F;
+  const unsigned day = dosDate & 0x1F;
+  return TwoDigits(year % 100) + '-' + TwoDigits(month) + '-' + TwoDigits(day);
+}
+
+std::string FormatTime(uint16_t dosTime) {
+  const unsigned hours = dosTime >> 11;
+  const unsigned minutes = (dosTime >> 5) & 0x3F;
+  const unsigned seconds = (dosTime & 0x1F) * 2u;
+  return TwoDigits(hours) + ':' + TwoDigits(minutes) + ':' + TwoDigits(seconds);
+}
+
+std::string FormatHex16(uint16_t v) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
+}
+
+// Names come from archives and list files: control characters would let
+// them drive the terminal, so they are shown as '?'.
+std::string NameToConsole(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x20 || b == 0x7F) {
+      out += '?';
+    } else if (b < 0x80) {
+      out += ch;
+    } else {
+      AppendUtf8(out, kCp437High[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+std::string DisplayName(uint8_t drive, std::string_view dir, const ShortName& name, bool noPath) {
+  std::string out;
+  if (drive != 0) {
+    // An out-of-range drive byte from an archive still prints as one
+    // harmless character.
+    const char letter = static_cast<char>(static_cast<uint8_t>('A' - 1 + drive));
+    out += NameToConsole(std::string_view(&letter, 1));
+    out += ':';
+  }
+  if (!noPath) out += NameToConsole(dir);
+  out += NameAndExtension(name);
+  return out;
+}
+
+std::string DisplayEntryName(const ShortName& name) { return NameAndExtension(name); }
+
+}  // namespace zaq
