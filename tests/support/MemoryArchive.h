@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveWriter.h"
 
 namespace zaq::test {
 
@@ -22,6 +23,24 @@ class MemorySource : public ArchiveSource {
     std::memcpy(buf, bytes_.data() + pos_, n);
     pos_ += n;
     return n;
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t pos_ = 0;
+};
+
+// A growable byte buffer the archive writer writes into.
+class MemorySink : public ArchiveSink {
+ public:
+  void Seek(uint32_t pos) override { pos_ = pos; }
+  uint32_t Tell() override { return pos_; }
+  uint32_t Write(const uint8_t* buf, uint32_t count) override {
+    if (bytes_.size() < pos_ + count) bytes_.resize(pos_ + count);
+    std::memcpy(bytes_.data() + pos_, buf, count);
+    pos_ += count;
+    return count;
   }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
