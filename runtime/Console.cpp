@@ -78,11 +78,10 @@ void Console::PrintTestFailure(std::string_view message) {
 // and its "K" with backspaces. The very first value of a file is preceded
 // by "-" instead, which stays on the line.
 void Console::ProgressStart() {
-  if (settings_.noProgress) return;
   kilobytes_ = 0;
   progressDigits_ = 0;
-  progressStarted_ = true;
-  progressDashPending_ = true;
+  progressStarted_ = !settings_.noProgress;
+  progressDashPending_ = progressStarted_;
 }
 
 void Console::ProgressKilobyte() {
