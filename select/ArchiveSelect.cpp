@@ -1,0 +1,67 @@
+#include "select/ArchiveSelect.h"
+
+#include "runtime/Console.h"
+
+namespace zaq {
+
+bool PassesAttributeFilter(uint8_t attr, uint8_t allowed, bool directoryBit) {
+  uint8_t mask = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrArchive;
+  if (directoryBit) mask |= kAttrDirectory;
+  return (attr & mask & static_cast<uint8_t>(~allowed)) == 0;
+}
+
+void SelectEntries(const PatternBuffer& patterns, EntryStream& entries, NameList& list,
+                   const Settings& settings, bool directoryBit) {
+  ArchiveEntry e;
+  while (!list.Full() && entries.Next(e)) {
+    if (!PassesAttributeFilter(e.header.attr, settings.searchAttrs, directoryBit)) continue;
+    bool full = false;
+    patterns.ForEach([&](const PatternRecord& p) {
+      if (full) return;
+      if (!MatchEntry(p, e.drive, e.dir.View(), e.header.name, settings.matchAnyDir,
+                      settings.matchDeeper)) {
+        return;
+      }
+      full = list.OfferName(p.drive, e.dir.View(), e.header.name, p.exclude) ==
+             OfferResult::ListFull;
+    });
+    if (full) break;
+  }
+}
+
+void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuffer& patterns,
+                       ArchiveReader& reader, const SelectOptions& options) {
+  Console& console = io.console();
+  if (options.announce) {
+    console.PrintText("\r\nProcessing");
+    console.PrintText(" archive: ");
+    console.PrintName(io.arcIn.drive, io.arcIn.dir != nullptr ? *io.arcIn.dir : io.archiveDir,
+                      io.arcIn.name);
+    console.NewLine();
+  }
+  io.OpenSource(io.arcIn);
+  reader.Rewind();
+
+  patterns.Clear();
+  patterns.ReadAll(names);
+  if (options.modifyMarks) list.UseModifyMarks();
+
+  ReaderEntries entries(io, reader);
+  SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
+  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
+  SpillList(io, list);
+  reader.Rewind();
+}
+
+bool NextSelectedEntry(FileIo& io, ListReader& list, EntryStream& entries, ArchiveEntry& e) {
+  FileDesc& f = io.diskFile;
+  if (!list.NextListedName(f)) return false;
+  static const DirPath kNoDir;
+  const DirPath& dir = f.dir != nullptr ? *f.dir : kNoDir;
+  while (entries.Next(e)) {
+    if (SameName(e.drive, e.dir.View(), e.header.name, f.drive, dir.View(), f.name)) return true;
+  }
+  return false;
+}
+
+}  // namespace zaq

@@ -1,0 +1,118 @@
+#include "select/DirectoryWalk.h"
+
+#include "runtime/Console.h"
+#include "select/ShortNames.h"
+
+namespace zaq {
+
+namespace {
+
+class Walker {
+ public:
+  Walker(DiskDirectories& disk, Console& console, NameList& list, const Settings& s,
+         const NameArg& arg)
+      : disk_(disk), console_(console), list_(list), settings_(s), arg_(arg) {}
+
+  WalkResult Run() {
+    const uint8_t drive = arg_.drive;
+    const bool recurse = arg_.dir.Empty() ? settings_.walkBase : settings_.walkSpecified;
+    DirPath start;
+    const bool haveStart = disk_.CurrentDirectory(drive, start);
+
+    // The directory the names are listed with: with -hf an empty or
+    // relative directory gets the drive's present directory in front.
+    listed_.Clear();
+    if (settings_.fullPath && haveStart && (arg_.dir.Empty() || arg_.dir.text[0] != '\\')) {
+      listed_ = start;
+    }
+    bool entered = listed_.Append(arg_.dir.View());
+    if (entered && !arg_.dir.Empty()) entered = disk_.Enter(drive, arg_.dir);
+
+    WalkResult result = WalkResult::Done;
+    bool found = false;
+    if (entered) result = WalkHere(recurse, found);
+    if (!found && !recurse) {
+      console_.PrintText("  Can't find file ");
+      if (drive != 0) {
+        console_.PrintChar(static_cast<char>('@' + drive));
+        console_.PrintChar(':');
+      }
+      console_.PrintEntryName(arg_.pattern);
+      console_.NewLine();
+    }
+    if (haveStart) disk_.Enter(drive, start);
+    return result;
+  }
+
+ private:
+  // Walks the present directory, which is listed_.
+  WalkResult WalkHere(bool recurse, bool& found) {
+    const uint8_t drive = arg_.drive;
+    FoundFile f;
+    bool linked = false;
+    for (uint32_t i = 0; disk_.Find(drive, arg_.pattern, settings_.searchAttrs, i, f, linked); ++i) {
+      found = true;
+      if (list_.OfferName(drive, listed_.View(), f.name, arg_.exclude) == OfferResult::ListFull) {
+        return WalkResult::ListFull;
+      }
+    }
+    if (!recurse) return WalkResult::Done;
+
+    const uint8_t dirAttrs = static_cast<uint8_t>(settings_.searchAttrs | kAttrDirectory);
+    for (uint32_t i = 0; disk_.Find(drive, ShortName::AllFiles(), dirAttrs, i, f, linked); ++i) {
+      if ((f.attr & kAttrDirectory) == 0 || f.name.c[0] == '.' || linked) continue;
+      // The component as it is listed: NAME\ or NAME.EXT\ .
+      char comp[14];
+      size_t n = WriteListForm(0, {}, f.name, comp, sizeof comp - 1);
+      if (n == 0) continue;
+      if (comp[n - 1] == '.') --n;
+      comp[n++] = '\\';
+      const uint16_t cut = listed_.length;
+      // Directories deeper than an archive's path record can hold are not
+      // walked; this also bounds the depth of the walk.
+      if ((drive != 0 ? 2u : 0u) + cut + n > NameList::kMaxPathText) continue;
+      DirPath parent;
+      if (!disk_.CurrentDirectory(drive, parent)) continue;
+      DirPath sub;
+      sub.Set({comp, n});
+      if (!disk_.Enter(drive, sub)) continue;
+      listed_.Append({comp, n});
+      bool subFound = false;
+      const WalkResult r = WalkHere(true, subFound);
+      listed_.length = cut;
+      disk_.Enter(drive, parent);
+      if (r == WalkResult::ListFull) return r;
+    }
+    return WalkResult::Done;
+  }
+
+  DiskDirectories& disk_;
+  Console& console_;
+  NameList& list_;
+  const Settings& settings_;
+  const NameArg& arg_;
+  DirPath listed_;
+};
+
+}  // namespace
+
+WalkResult WalkDirectory(DiskDirectories& disk, Console& console, NameList& list,
+                         const Settings& settings, const NameArg& arg) {
+  return Walker(disk, console, list, settings, arg).Run();
+}
+
+WalkResult WalkAllNames(DiskDirectories& disk, Console& console, NameList& list,
+                        const Settings& settings, NameSource& names) {
+  NameArg arg;
+  WalkResult r = WalkResult::Done;
+  while (names.NextName(arg)) {
+    r = WalkDirectory(disk, console, list, settings, arg);
+    if (r == WalkResult::ListFull) {
+      console.PrintText("\r\n***  Warning: too many files  ***");
+      break;
+    }
+  }
+  return r;
+}
+
+}  // namespace zaq

@@ -1,0 +1,104 @@
+#include "select/ListFile.h"
+
+#include <cstring>
+
+#include "select/ShortNames.h"
+
+namespace zaq {
+
+uint32_t ListOutAccess::ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) {
+  FileDesc* const saved = io_.input;
+  io_.input = &io_.listOut;
+  io_.listOut.position = pos;
+  const uint32_t n = io_.ReadBlock(buf, count);
+  io_.input = saved;
+  return n;
+}
+
+bool ListOutAccess::WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) {
+  FileDesc* const saved = io_.output;
+  const uint32_t keep = io_.listOut.position;
+  io_.output = &io_.listOut;
+  io_.listOut.position = pos;
+  const uint32_t n = io_.WriteBlock(buf, count);
+  io_.listOut.position = keep;
+  io_.output = saved;
+  return n == count;
+}
+
+void SpillList(FileIo& io, const NameList& list) {
+  FileDesc& out = io.listOut;
+  // A record not in use has a blank first letter; it gets its letter back
+  // just before it is created.
+  if (out.name.c[0] == ' ') {
+    const NamedFile& named = io.settings().listOutName;
+    out.name.c[0] = named.given ? named.name.c[0] : 'Z';
+  }
+  io.CreateDest(out);
+  io.WriteBlock(list.Data(), list.End());
+  io.CloseOutput();
+  io.OpenSource(out);
+  io.diskDir.Clear();
+}
+
+void ReadListBack(FileIo& io, NameList& list) {
+  const uint32_t end = list.End();
+  io.input = &io.listOut;
+  io.listOut.position = 0;
+  io.ReadExact(list.MutableData(), end);
+  list.Restore(end);
+}
+
+bool ListReader::Refill() {
+  have_ = file_.ReadAt(windowStart_, buf_.data(), kReadSize);
+  loaded_ = true;
+  return have_ > 0;
+}
+
+void ListReader::Rewind() {
+  have_ = 0;
+  windowStart_ = 0;
+  place_ = 0;
+  loaded_ = false;
+  ended_ = false;
+}
+
+bool ListReader::NextListedName(FileDesc& file) {
+  if (ended_) return false;
+  if (!loaded_ && !Refill()) return ended_ = true, false;
+  if (place_ >= kWindow) {
+    windowStart_ += kWindow;
+    place_ -= kWindow;
+    if (!Refill()) return ended_ = true, false;
+  }
+  if (place_ >= have_) return ended_ = true, false;
+  const uint8_t* from = buf_.data() + place_;
+  const void* lf = std::memchr(from, '\n', have_ - place_);
+  if (lf == nullptr) return ended_ = true, false;
+  const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(lf) - from) + 1;
+  RecordParts parts;
+  if (!SplitRecord({reinterpret_cast<const char*>(from), len}, parts)) return ended_ = true, false;
+
+  ParsedName parsed;
+  DirPath scratch;
+  DirPath& dir = file.dir != nullptr ? *file.dir : scratch;
+  if (!ParseNameText(parts.name, parsed, dir)) return ended_ = true, false;
+  file.drive = parsed.drive;
+  file.name = parsed.pattern;
+
+  recordOffset_ = windowStart_ + place_;
+  statusOffset_ = recordOffset_ + static_cast<uint32_t>(parts.name.size());
+  for (size_t i = 0; i < 4; ++i) status_[i] = parts.status[i];
+  place_ += static_cast<uint32_t>(len);
+  return true;
+}
+
+bool ListReader::RewriteStatus(unsigned i, char c) {
+  if (i >= 4) return false;
+  const uint8_t b = static_cast<uint8_t>(c);
+  if (!file_.WriteAt(statusOffset_ + i, &b, 1)) return false;
+  status_[i] = c;
+  return true;
+}
+
+}  // namespace zaq

@@ -1,0 +1,82 @@
+#include "select/NameList.h"
+
+#include <cstring>
+
+#include "select/ShortNames.h"
+
+namespace zaq {
+
+NameList::NameList(uint8_t* area, Settings& settings) : area_(area), settings_(settings) {}
+
+OfferResult NameList::OfferName(uint8_t drive, std::string_view dir, const ShortName& name,
+                                bool exclude) {
+  if (settings_.skipNames != 0) {
+    --settings_.skipNames;
+    return OfferResult::RoomLeft;
+  }
+  if (settings_.takeNames == 0) return OfferResult::RoomLeft;
+  --settings_.takeNames;
+
+  if (Full()) return OfferResult::ListFull;
+  if ((drive != 0 ? 2u : 0u) + dir.size() > kMaxPathText) return OfferResult::RoomLeft;
+
+  // The new record is built at the end of the list; it stays only when it
+  // is kept. A record is at most kListFormMax + 6 bytes, and the list ends
+  // before kFullMark, so it always fits the area.
+  char* rec = reinterpret_cast<char*>(area_ + end_);
+  size_t len = WriteListForm(drive, dir, name, rec, kListFormMax);
+  if (len == 0) return OfferResult::RoomLeft;
+  std::memcpy(rec + len, marks_, kStatusChars);
+  len += kStatusChars;
+  rec[len++] = '\r';
+  rec[len++] = '\n';
+  const std::string_view fresh(rec, len);
+
+  if (exclude || !settings_.keepDoubles) {
+    for (uint32_t at = 0; at < end_;) {
+      const std::string_view old = RecordAt(at);
+      if (old.empty()) break;
+      if (old == fresh) {
+        if (!exclude) return OfferResult::RoomLeft;  // a double: dropped
+        std::memmove(area_ + at, area_ + at + old.size(), end_ - at - old.size());
+        end_ -= static_cast<uint32_t>(old.size());
+        --count_;
+        return OfferResult::RoomLeft;
+      }
+      at += static_cast<uint32_t>(old.size());
+    }
+    if (exclude) return OfferResult::RoomLeft;
+  }
+  end_ += static_cast<uint32_t>(len);
+  ++count_;
+  return Full() ? OfferResult::ListFull : OfferResult::RoomLeft;
+}
+
+std::string_view NameList::RecordAt(uint32_t offset) const {
+  if (offset >= end_) return {};
+  const void* lf = std::memchr(area_ + offset, '\n', end_ - offset);
+  if (lf == nullptr) return {};
+  const uint8_t* stop = static_cast<const uint8_t*>(lf) + 1;
+  return {reinterpret_cast<const char*>(area_ + offset), static_cast<size_t>(stop - (area_ + offset))};
+}
+
+void NameList::Restore(uint32_t end) {
+  end_ = end < kAreaSize ? end : kAreaSize - 1;
+  count_ = 0;
+  for (uint32_t at = 0; at < end_;) {
+    const std::string_view r = RecordAt(at);
+    if (r.empty()) break;
+    ++count_;
+    at += static_cast<uint32_t>(r.size());
+  }
+}
+
+bool SplitRecord(std::string_view record, RecordParts& out) {
+  constexpr size_t kTail = NameList::kStatusChars + 2;
+  if (record.size() < kTail || record.substr(record.size() - 2) != "\r\n") return false;
+  out.name = record.substr(0, record.size() - kTail);
+  out.status = record.substr(record.size() - kTail, NameList::kStatusChars);
+  return true;
+}
+
+}  // namespace zaq
