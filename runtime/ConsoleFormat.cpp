@@ -4,7 +4,7 @@
 #include <array>
 
 #include "runtime/Console.h"
-#include "runtime/Cp437Table.h"
+#include "runtime/dos/Cp437.h"
 
 namespace zaq {
 
@@ -29,19 +29,6 @@ std::array<char, 10> TenDigits(uint32_t v) {
 
 std::string TwoDigits(unsigned v) {
   return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Blanks that fill the name-and-extension part up to 13 columns. Every
@@ -138,7 +125,7 @@ std::string NameToConsole(std::string_view cp437) {
     } else if (b < 0x80) {
       out += ch;
     } else {
-      AppendUtf8(out, kCp437High[b - 0x80]);
+      dos::AppendUtf8(out, dos::Cp437ToUnicode(b));
     }
   }
   return out;
