@@ -46,6 +46,8 @@ void Console::PrintTime(uint16_t dosTime) { PrintText(FormatTime(dosTime)); }
 
 void Console::PrintHex16(uint16_t v) { PrintText(FormatHex16(v)); }
 
+void Console::PrintCheckValue(uint32_t v) { PrintText(FormatCheckValue(v)); }
+
 void Console::PrintName(uint8_t drive, const DirPath& dir, const ShortName& name) {
   PrintText(DisplayName(drive, dir.View(), name, settings_.noPathInNames));
 }

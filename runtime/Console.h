@@ -26,6 +26,8 @@ std::string FormatRatio(uint32_t compressed, uint32_t original);
 std::string FormatDate(uint16_t dosDate);   // YY-MM-DD, last two digits of the year
 std::string FormatTime(uint16_t dosTime);   // HH:MM:SS
 std::string FormatHex16(uint16_t v);        // four lower-case hex digits
+// A 32-bit check value as the listing shows it: low half, then high half.
+std::string FormatCheckValue(uint32_t v);
 // Display form of a name: drive letter and ':' when drive != 0, the
 // directory unless noPath, then name and extension padded to 13 columns.
 // CP437 bytes are shown as their Unicode characters, control characters as
@@ -58,6 +60,7 @@ class Console {
   void PrintDate(uint16_t dosDate);
   void PrintTime(uint16_t dosTime);
   void PrintHex16(uint16_t v);
+  void PrintCheckValue(uint32_t v);
   void PrintName(uint8_t drive, const DirPath& dir, const ShortName& name);  // honours -n
   void PrintEntryName(const ShortName& name);
   // A file record's name in display form (its drive, its directory if any).

@@ -113,6 +113,10 @@ std::string FormatHex16(uint16_t v) {
   return {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
 }
 
+std::string FormatCheckValue(uint32_t v) {
+  return FormatHex16(static_cast<uint16_t>(v)) + FormatHex16(static_cast<uint16_t>(v >> 16));
+}
+
 // Names come from archives and list files: control characters would let
 // them drive the terminal, so they are shown as '?'.
 std::string NameToConsole(std::string_view cp437) {

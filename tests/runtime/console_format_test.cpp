@@ -51,6 +51,8 @@ TEST(ConsoleFormat, DatesTimesAndHex) {
   EXPECT_EQ(FormatHex16(0x5678), "5678");
   EXPECT_EQ(FormatHex16(0xAD9F), "ad9f");
   EXPECT_EQ(FormatHex16(0x000A), "000a");
+  EXPECT_EQ(FormatCheckValue(0x12345678), "56781234");
+  EXPECT_EQ(FormatCheckValue(0xA0AAAD9F), "ad9fa0aa");  // the check value of an empty file
 }
 
 TEST(ConsoleFormat, DisplayNames) {

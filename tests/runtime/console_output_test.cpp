@@ -24,8 +24,7 @@ TEST_F(ConsoleFixture, ListingFieldsAndNames) {
   console.PrintChar(' ');
   console.PrintTime(PackTime(12, 0, 0));
   console.PrintChar(' ');
-  console.PrintHex16(0x5678);
-  console.PrintHex16(0x1234);
+  console.PrintCheckValue(0x12345678);
   console.PrintChar(' ');
   console.PrintFlag(true, 'P', ' ');
   console.PrintFlag(false, 'W', 'R');

@@ -56,7 +56,7 @@ std::vector<uint8_t> ReadAll(DeltaFilter& f, MemoryInput& in, const std::vector<
 TEST(DeltaFilter, SameResultForEveryBlockSplitting) {
   const std::vector<std::vector<uint32_t>> splittings = {
       {65536}, {1}, {2}, {3}, {4}, {1, 1, 5}, {2, 7}, {32768}, {100, 1, 2, 1, 999},
-      {3, 1, 1, 1, 3}, {7 % 32768, 32768},  // a short first piece, then whole ones
+      {3, 1, 1, 1, 3}, {7, 32768},  // a short first piece, then whole ones
   };
   for (size_t length : {0u, 1u, 2u, 3u, 4u, 1000u, 40000u}) {
     const std::vector<uint8_t> x = Sample(length);
