@@ -71,6 +71,12 @@ void Console::AnnounceFile(std::string_view word, const FileDesc& f) {
   ResetPage();
 }
 
+void Console::PrintBytesOriginal() { PrintText(cutBytesOriginal ? " " : " bytes original "); }
+
+void Console::PrintCompressed() {
+  if (!cutCompressed) PrintText(" compressed");
+}
+
 void Console::PrintTestFailure(std::string_view message) {
   PrintText(message);
   if (!settings_.noBeep) PrintChar(kBell);

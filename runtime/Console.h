@@ -76,6 +76,12 @@ class Console {
   // original " and " compressed" after the first file).
   bool cutBytesOriginal = false;
   bool cutCompressed = false;
+  // " bytes original ", or its leading blank once cut.
+  void PrintBytesOriginal();
+  // " compressed", or nothing once cut.
+  void PrintCompressed();
+  // After the first added file: both words go for the rest of the run.
+  void CutAddWords() { cutBytesOriginal = cutCompressed = true; }
   // " Lengths differ !!!" / " CRC fails !!!" followed by the bell unless -!.
   void PrintTestFailure(std::string_view message);
 

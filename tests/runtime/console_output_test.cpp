@@ -46,6 +46,18 @@ TEST_F(ConsoleFixture, ListingFieldsAndNames) {
   EXPECT_EQ(term.TakeOutput(), "A:LETTER.TXT   LETTER.TXT   ");
 }
 
+TEST_F(ConsoleFixture, AddWordsAreCutAfterTheFirstFile) {
+  for (uint32_t length : {1000u, 2000u}) {
+    console.PrintNumber(length);
+    console.PrintBytesOriginal();
+    console.PrintNumber(length / 2);
+    console.PrintCompressed();
+    console.NewLine();
+    console.CutAddWords();
+  }
+  EXPECT_EQ(term.TakeOutput(), "1000 bytes original 500 compressed\r\n2000 1000\r\n");
+}
+
 TEST_F(ConsoleFixture, TestFailureBellUnlessSilenced) {
   console.PrintTestFailure(" CRC fails !!!");
   EXPECT_EQ(term.TakeOutput(), " CRC fails !!!\a");
