@@ -29,30 +29,6 @@ void SelectEntries(const PatternBuffer& patterns, EntryStream& entries, NameList
   }
 }
 
-void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuffer& patterns,
-                       ArchiveReader& reader, const SelectOptions& options) {
-  Console& console = io.console();
-  if (options.announce) {
-    console.PrintText("\r\nProcessing");
-    console.PrintText(" archive: ");
-    console.PrintName(io.arcIn.drive, io.arcIn.dir != nullptr ? *io.arcIn.dir : io.archiveDir,
-                      io.arcIn.name);
-    console.NewLine();
-  }
-  io.OpenSource(io.arcIn);
-  reader.Rewind();
-
-  patterns.Clear();
-  patterns.ReadAll(names);
-  if (options.modifyMarks) list.UseModifyMarks();
-
-  ReaderEntries entries(io, reader);
-  SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
-  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
-  SpillList(io, list);
-  reader.Rewind();
-}
-
 bool NextSelectedEntry(FileIo& io, ListReader& list, EntryStream& entries, ArchiveEntry& e) {
   FileDesc& f = io.diskFile;
   if (!list.NextListedName(f)) return false;

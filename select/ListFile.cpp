@@ -6,49 +6,6 @@
 
 namespace zaq {
 
-uint32_t ListOutAccess::ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) {
-  FileDesc* const saved = io_.input;
-  io_.input = &io_.listOut;
-  io_.listOut.position = pos;
-  const uint32_t n = io_.ReadBlock(buf, count);
-  io_.input = saved;
-  return n;
-}
-
-bool ListOutAccess::WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) {
-  FileDesc* const saved = io_.output;
-  const uint32_t keep = io_.listOut.position;
-  io_.output = &io_.listOut;
-  io_.listOut.position = pos;
-  const uint32_t n = io_.WriteBlock(buf, count);
-  io_.listOut.position = keep;
-  io_.output = saved;
-  return n == count;
-}
-
-void SpillList(FileIo& io, const NameList& list) {
-  FileDesc& out = io.listOut;
-  // A record not in use has a blank first letter; it gets its letter back
-  // just before it is created.
-  if (out.name.c[0] == ' ') {
-    const NamedFile& named = io.settings().listOutName;
-    out.name.c[0] = named.given ? named.name.c[0] : 'Z';
-  }
-  io.CreateDest(out);
-  io.WriteBlock(list.Data(), list.End());
-  io.CloseOutput();
-  io.OpenSource(out);
-  io.diskDir.Clear();
-}
-
-void ReadListBack(FileIo& io, NameList& list) {
-  const uint32_t end = list.End();
-  io.input = &io.listOut;
-  io.listOut.position = 0;
-  io.ReadExact(list.MutableData(), end);
-  list.Restore(end);
-}
-
 bool ListReader::Refill() {
   have_ = file_.ReadAt(windowStart_, buf_.data(), kReadSize);
   loaded_ = true;

@@ -1,0 +1,70 @@
+#include "runtime/Console.h"
+#include "select/ConditionQuery.h"
+
+namespace zaq {
+
+bool Decider::ProbeDiskFile(FoundFile& found) {
+  FileDesc& f = io_.diskFile;
+  const uint8_t savedAttr = f.attr;
+  f.attr = kAttrSearchDefault;
+  const bool ok = io_.FindFile(f, found);
+  f.attr = savedAttr;
+  return ok;
+}
+
+bool Decider::Decide(const ConditionTable& table, const ConditionFacts& facts, bool deleteTable) {
+  last_ = facts;
+  const Evaluation e = EvaluateConditions(table, facts);
+  if (e.verdict != Verdict::Ask) return e.verdict == Verdict::Do;
+  const ActionWord word = deleteTable        ? ActionWord::Delete
+                          : facts.destExists ? ActionWord::Overwrite
+                                             : ActionWord::Create;
+  const FileDesc& f = io_.diskFile;
+  static const DirPath kNoDir;
+  return query_.Ask(f.drive, f.dir != nullptr ? *f.dir : kNoDir, f.name,
+                    ConditionMessage(e.index, facts), word);
+}
+
+bool Decider::DecideOverwriteExtract(const EntryHeader& entry) {
+  ConditionFacts facts;
+  facts.srcStamp = StampKey(entry.date, entry.time);
+  facts.srcLength = entry.originalLength;
+  FoundFile found;
+  if (ProbeDiskFile(found)) {
+    facts.destExists = true;
+    facts.destStamp = StampKey(found.date, found.time);
+    facts.destLength = found.size;
+    if (readOnlyRule_ && (found.attr & kAttrReadOnly) != 0) {
+      last_ = facts;
+      const FileDesc& f = io_.diskFile;
+      static const DirPath kNoDir;
+      Console& console = io_.console();
+      console.PrintName(f.drive, f.dir != nullptr ? *f.dir : kNoDir, f.name);
+      console.PrintText("can't be overwritten as it is a read-only file (delete it first)");
+      console.NewLine();
+      return false;
+    }
+  }
+  return Decide(io_.settings().overwrite, facts, false);
+}
+
+bool Decider::DecideOverwriteAdd(const EntryHeader& entry) {
+  ConditionFacts facts;
+  facts.destExists = true;
+  facts.destStamp = StampKey(entry.date, entry.time);
+  facts.destLength = entry.originalLength;
+  FoundFile found;
+  if (ProbeDiskFile(found)) {
+    facts.srcStamp = StampKey(found.date, found.time);
+    facts.srcLength = found.size;
+  }
+  return Decide(io_.settings().overwrite, facts, false);
+}
+
+bool Decider::DecideOverwriteNew() { return Decide(io_.settings().overwrite, ConditionFacts{}, false); }
+
+bool Decider::DecideDelete() { return Decide(io_.settings().del, last_, true); }
+
+bool Decider::DecideDeleteNew() { return Decide(io_.settings().del, ConditionFacts{}, true); }
+
+}  // namespace zaq
