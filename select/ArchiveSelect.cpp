@@ -29,8 +29,7 @@ void SelectEntries(const PatternBuffer& patterns, EntryStream& entries, NameList
   }
 }
 
-bool NextSelectedEntry(FileIo& io, ListReader& list, EntryStream& entries, ArchiveEntry& e) {
-  FileDesc& f = io.diskFile;
+bool NextSelectedEntry(ListReader& list, EntryStream& entries, FileDesc& f, ArchiveEntry& e) {
   if (!list.NextListedName(f)) return false;
   static const DirPath kNoDir;
   const DirPath& dir = f.dir != nullptr ? *f.dir : kNoDir;

@@ -65,8 +65,10 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
                        ArchiveReader& reader, const SelectOptions& options);
 
 // The entry of the next listed name: reads the next record of the list
-// into DiskFile and then entries until one has the same drive, name and
-// directory. False when the list or the archive ends first.
-bool NextSelectedEntry(FileIo& io, ListReader& list, EntryStream& entries, ArchiveEntry& e);
+// into diskFile (the I/O layer's DiskFile in a run) and then entries until
+// one has the same drive, name and directory. False when the list or the
+// archive ends first.
+bool NextSelectedEntry(ListReader& list, EntryStream& entries, FileDesc& diskFile,
+                       ArchiveEntry& e);
 
 }  // namespace zaq
