@@ -4,9 +4,9 @@
 
 namespace zaq {
 
-void DeltaFilter::Reset(unsigned distance) {
+void DeltaFilter::ResetFilter(unsigned distance) {
   distance_ = std::min(distance, kMaxDistance);
-  Reset();
+  ResetFilter();
 }
 
 uint32_t DeltaFilter::ReadFiltered(BlockIo& io, uint8_t* buf, uint32_t count) {

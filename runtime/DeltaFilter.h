@@ -33,14 +33,14 @@ class DeltaFilter {
   };
 
   // distance 0 leaves the data unchanged; 1 to 3 filter.
-  explicit DeltaFilter(unsigned distance = 0) { Reset(distance); }
+  explicit DeltaFilter(unsigned distance = 0) { ResetFilter(distance); }
 
   unsigned Distance() const { return distance_; }
   bool On() const { return distance_ != 0; }
 
-  // Start of an entry: nothing before it.
-  void Reset() { state_ = State{}; }
-  void Reset(unsigned distance);
+  // Start of an entry: nothing before it (x is 0 before the first byte).
+  void ResetFilter() { state_ = State{}; }
+  void ResetFilter(unsigned distance);
 
   // ReadBlock of the current input, then the filter over the bytes read.
   uint32_t ReadFiltered(BlockIo& io, uint8_t* buf, uint32_t count);

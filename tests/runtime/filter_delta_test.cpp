@@ -92,7 +92,7 @@ TEST(DeltaFilter, ResetStartsEachEntryFromZero) {
   DeltaFilter f(3);
   std::vector<uint8_t> buf(32);
   ASSERT_EQ(f.ReadFiltered(in, buf.data(), 10), 10u);
-  f.Reset();
+  f.ResetFilter();
   ASSERT_EQ(f.ReadFiltered(in, buf.data(), 20), 20u);
   EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 20), Expected(b, 3));
 }
