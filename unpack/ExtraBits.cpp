@@ -1,0 +1,103 @@
+#include "unpack/ExtraBits.h"
+
+#include "unpack/StreamFormat.h"
+
+namespace zaq {
+
+ExtraBits::ExtraBits(BitReader& in, BitStore& side, uint32_t maxTokens)
+    : in_(in),
+      side_(side),
+      pair_(in, side),
+      longWidth_(new uint8_t[maxTokens]),
+      distWidth_(new uint8_t[maxTokens]),
+      long_(new uint16_t[maxTokens]),
+      dist_(new uint16_t[maxTokens]) {}
+
+bool ExtraBits::ReadPlane(uint32_t pos, uint32_t n, bool paired, unsigned threshold) {
+  uint32_t ones = 0;
+  const bool ok = paired ? pair_.Decode(pos, n, threshold, ones) : pair_.CopyRaw(pos, n, ones);
+  return ok && !in_.Failed();
+}
+
+bool ExtraBits::Read(const uint8_t* tokens, uint32_t t, const uint8_t* longCodes,
+                     const uint8_t* distCodes, bool oldFormat, unsigned threshold) {
+  uint32_t counts[2][32] = {};
+  uint32_t total = 0;
+  longCount_ = distCount_ = 0;
+  // Widths in token order: table 1 has one entry per token, table 0 one
+  // per long match.
+  uint32_t nonEscape = 0;
+  for (uint32_t i = 0; i < t; ++i) {
+    const uint8_t tok = tokens[i];
+    uint8_t w = 8;
+    if (tok != 0) w = static_cast<uint8_t>(ExtraWidth(distCodes[nonEscape++]));
+    distWidth_[i] = w;
+    dist_[i] = 0;
+    ++counts[1][w];
+    total += w;
+    if (tok == 1) {
+      const uint8_t lw = static_cast<uint8_t>(ExtraWidth(longCodes[longCount_]));
+      longWidth_[longCount_] = lw;
+      long_[longCount_] = 0;
+      ++longCount_;
+      ++counts[0][lw];
+      total += lw;
+    }
+  }
+  distCount_ = t;
+  if (total == 0) return true;
+  const bool paired = in_.Bit() != 0;
+  return oldFormat ? ReadByPosition(paired, threshold) : ReadByWidth(counts, paired, threshold);
+}
+
+// Current format: per table and width, one plane per bit position, each
+// holding that bit of every value of the group.
+bool ExtraBits::ReadByWidth(uint32_t counts[2][32], bool paired, unsigned threshold) {
+  uint32_t start[2][32] = {};
+  uint32_t pos = 0;
+  for (unsigned table = 0; table < 2; ++table) {
+    for (unsigned w = 1; w < 32; ++w) {
+      const uint32_t c = counts[table][w];
+      start[table][w] = pos;
+      for (unsigned k = 0; k < w && c; ++k) {
+        if (!ReadPlane(pos, c, paired, threshold)) return false;
+        pos += c;
+      }
+    }
+  }
+  for (unsigned table = 0; table < 2; ++table) {
+    uint32_t seen[32] = {};
+    for (uint32_t i = 0; i < Entries(table); ++i) {
+      const unsigned w = Width(table, i);
+      if (w == 0) continue;
+      const uint32_t c = counts[table][w];
+      const uint32_t j = seen[w]++;
+      uint32_t v = 0;
+      for (unsigned k = 0; k < w; ++k) v = (v << 1) | side_.Get(start[table][w] + k * c + j);
+      Value(table, i) = static_cast<uint16_t>(v);
+    }
+  }
+  return true;
+}
+
+// Older format: per table, plane k holds bit k (from the top) of every
+// value wider than k, in token order.
+bool ExtraBits::ReadByPosition(bool paired, unsigned threshold) {
+  for (unsigned table = 0; table < 2; ++table) {
+    for (unsigned k = 0;; ++k) {
+      uint32_t n = 0;
+      for (uint32_t i = 0; i < Entries(table); ++i) n += Width(table, i) > k;
+      if (n == 0) break;
+      if (!ReadPlane(0, n, paired, threshold)) return false;
+      uint32_t bit = 0;
+      for (uint32_t i = 0; i < Entries(table); ++i) {
+        if (Width(table, i) <= k) continue;
+        uint16_t& v = Value(table, i);
+        v = static_cast<uint16_t>((v << 1) | side_.Get(bit++));
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace zaq
