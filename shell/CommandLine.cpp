@@ -28,6 +28,30 @@ constexpr uint32_t kListWindow = 128;
 
 }  // namespace
 
+std::string WithoutPasswords(std::string_view words) {
+  std::string shown(words);
+  Settings scratch;
+  NoOptionActions none;
+  bool off = false;
+  size_t pos = 0;
+  for (;;) {
+    pos = SkipBlanks(words, pos);
+    if (pos >= words.size()) return shown;
+    if (off || words[pos] != '-') {
+      pos = WordEnd(words, pos);  // names are shown as they are
+      continue;
+    }
+    if (LoneDash(words, pos)) {
+      ++pos;
+      continue;
+    }
+    OptionStep step = ApplyOption(words, pos + 1, scratch, none);
+    for (size_t i = step.secretBegin; i < step.secretEnd; ++i) shown[i] = '*';
+    if (step.action == WordAction::OptionsOff) off = true;
+    pos = step.next;
+  }
+}
+
 CommandLine::CommandLine(std::string text, Settings& settings, OptionActions& actions)
     : text_(std::move(text)), settings_(settings), actions_(actions) {}
 

@@ -15,6 +15,9 @@
 
 namespace zaq {
 
+// The words as they may be shown: every -g password as stars.
+std::string WithoutPasswords(std::string_view words);
+
 class CommandLine final : public NameSource {
  public:
   // text: the words after the command word.

@@ -315,6 +315,8 @@ OptionStep ApplyOption(std::string_view text, size_t pos, Settings& s, OptionAct
     case 'G': {
       size_t end = WordEnd(text, pos);
       if (end > pos) s.password.assign(text.substr(pos, end - pos));
+      step.secretBegin = pos;
+      step.secretEnd = end;
       pos = end;
       break;
     }

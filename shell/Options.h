@@ -34,6 +34,7 @@ struct OptionStep {
   size_t next = 0;  // first character of the text the option did not consume
   WordAction action = WordAction::None;
   NamedFile list;   // the list file of -u
+  size_t secretBegin = 0, secretEnd = 0;  // where a -g password stands in the text
 };
 
 // Applies the option whose letter is at text[pos] (the character after
