@@ -14,6 +14,7 @@ namespace zaq {
 
 namespace dos {
 class DosHost;
+struct Search;
 }
 class Console;
 
@@ -33,6 +34,9 @@ struct FileDesc {
   bool extended = false;
   uint8_t attr = kAttrSearchDefault;
   int handle = -1;  // host handle while open; -1 closed
+  // First letter of a temporary or list-file name while the record is not
+  // in use (its name then begins with a blank); 0 for other records.
+  char keptFirst = 0;
   bool InUse() const { return name.c[0] != ' '; }
   bool IsOpen() const { return handle != -1; }
 };
@@ -47,6 +51,20 @@ struct FoundFile {
 };
 
 enum class Device : uint8_t { None, Nul, Con };
+
+// Where the multi-volume logic sits: with a splitter installed, reads from
+// ArcIn and writes to ArcOut go through it (after the extract clamp and the
+// written-bytes counter); it moves the bytes with FileIo::TransferRead and
+// TransferWrite on the volume files and returns the total count.
+class VolumeSplitter {
+ public:
+  virtual ~VolumeSplitter() = default;
+  virtual uint32_t Read(uint8_t* buf, uint32_t count) = 0;
+  virtual uint32_t Write(const uint8_t* buf, uint32_t count) = 0;
+};
+
+// Answer of the error prompt that lets the run go on (Abort never returns).
+enum class IoChoice : uint8_t { Retry, Ignore };
 
 // Exit status of a run: 0 normal, 1 normal end after a failure, 2 aborted.
 inline constexpr int kExitOk = 0;
@@ -64,8 +82,18 @@ class FileIo : public BlockIo {
   FileDesc* input = nullptr;   // current input
   FileDesc* output = nullptr;  // current output
 
-  // Start of run: record the start-up directory.
+  // Start of run: point Ctrl-Break to the break flag and record the
+  // start-up directory.
   void Start();
+  // Places from the settings: drive of the temporary and list files (-b,
+  // -hw), the work directory (-hw: its directory and name as a path), the
+  // -f list name, the -hu dictionary, the solid-mode dictionary file.
+  void ApplyPlaces();
+  // -u: ListIn takes the name, in the work directory on the name's drive.
+  void UseListIn(const NamedFile& name);
+  // Puts the kept first letter back into a temporary or list-file name
+  // just before the file is created.
+  static void MarkInUse(FileDesc& f);
 
   // Operations; false = not done (after the error prompt's Ignore the call
   // counts as done, Abort ends the run).
@@ -82,6 +110,10 @@ class FileIo : public BlockIo {
   void Poll() override;
   void ReadExact(uint8_t* buf, uint32_t count);  // short = "Can't read next record from ", fatal
   bool FindFile(FileDesc& f, FoundFile& found);
+  // Search first and next in the record's directory with the record's
+  // name as pattern (its attributes when extended).
+  bool FindFirst(FileDesc& f, dos::Search& search, FoundFile& found);
+  bool FindNext(dos::Search& search, FoundFile& found);
   bool RenameFile(FileDesc& f, const char newExt[3]);
   // Sets the output's date and time (when stamp) and cuts it at its
   // position, then closes it.
@@ -94,10 +126,30 @@ class FileIo : public BlockIo {
 
   // Backup before a rewrite: BAK, BK1, BK2...; the backup becomes ArcIn.
   bool MakeBackup();
+  bool BackupMade() const { return backupMade_; }
+
+  // Safe rewrite of a file: a uniquely named new file beside target (in
+  // its directory, same drive) becomes the current output; ReplaceWithTemp
+  // closes both and renames the temporary over target, keeping target's
+  // permissions.
+  bool CreateTempBeside(FileDesc& temp, const FileDesc& target);
+  bool ReplaceWithTemp(FileDesc& temp, FileDesc& target);
+
+  // The error prompt: message, the record's name, "Retry, Ignore or
+  // Abort? "; Abort ends the run, Ignore notes a failure.
+  IoChoice AskRetryIgnoreAbort(std::string_view message, const FileDesc& f);
+
+  // Transfers on one file without clamp, counter or volumes (for the
+  // volume logic); failures go through the error prompt.
+  uint32_t TransferRead(FileDesc& f, uint8_t* buf, uint32_t count);
+  uint32_t TransferWrite(FileDesc& f, const uint8_t* buf, uint32_t count);
+  void SetVolumeSplitter(VolumeSplitter* splitter) { volumes_ = splitter; }
 
   // Extract clamp: reads from the input never pass this many bytes.
   void SetClamp(uint32_t bytes);
   void ClearClamp();
+  bool ClampActive() const { return clampActive_; }
+  uint32_t ClampLeft() const { return clampLeft_; }
   // Written-bytes counter of ArcOut.
   uint32_t writtenBytes = 0;
 
@@ -120,10 +172,25 @@ class FileIo : public BlockIo {
   dos::DosHost& host() { return host_; }
 
  private:
+  // Runs one name-based host call inside the directory bracket.
+  template <typename Call>
+  auto Bracketed(FileDesc& f, Call call);
+  bool UsesOwnDirectory(const FileDesc& f) const;
+  bool OpenRecord(FileDesc& f);
+  void CloseQuietly(FileDesc& f);
+  void DeleteQuietly(FileDesc& f);
+  [[noreturn]] void EndRun(std::string_view message, bool normal);
+
   dos::DosHost& host_;
   Console& console_;
   Settings& settings_;
   bool failed_ = false;
+  bool ending_ = false;
+  bool clampActive_ = false;
+  uint32_t clampLeft_ = 0;
+  VolumeSplitter* volumes_ = nullptr;
+  bool backupMade_ = false;
+  FileDesc backup_;  // the archive's backup, for -hk
 };
 
 }  // namespace zaq

@@ -1,0 +1,68 @@
+// Entering a record's directory, creating the components that are
+// missing with their messages.
+#include <string>
+#include <vector>
+
+#include "runtime/Console.h"
+#include "runtime/FileIo.h"
+#include "runtime/dos/DosHost.h"
+
+namespace zaq {
+
+namespace {
+constexpr std::string_view kCantChange = "\r\nCan't change directory ";
+constexpr std::string_view kCreating = "  - Creating...";
+constexpr std::string_view kCantCreateFor = "\r\nCan't create directory for ";
+}  // namespace
+
+bool FileIo::UsesOwnDirectory(const FileDesc& f) const {
+  if (f.dir == nullptr || f.dir->Empty()) return false;
+  return !(&f == &diskFile && ignoreDiskDir);
+}
+
+bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile) {
+  std::string path;
+  if (drive != 0) {
+    path += static_cast<char>('A' + drive - 1);
+    path += ':';
+  }
+  const size_t prefix = path.size();
+  path += dir.View();
+  // The path ends after its last component; the root stays "\".
+  if (path.size() > prefix + 1 && path.back() == '\\') path.pop_back();
+  if (host_.ChangeDir(path)) return true;
+
+  // Component by component from the left; the drive and a leading "\"
+  // belong to the first one. Each is entered from where the walk stands.
+  const std::string lead = path.substr(0, prefix) + (path.size() > prefix && path[prefix] == '\\' ? "\\" : "");
+  std::vector<std::string> parts;
+  size_t i = lead.size();
+  while (i <= path.size()) {
+    size_t next = path.find('\\', i);
+    if (next == std::string::npos) next = path.size();
+    if (next > i) parts.push_back(path.substr(i, next - i));
+    i = next + 1;
+  }
+  bool allEntered = true;
+  std::string upToHere = lead;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string step = k == 0 ? lead + parts[k] : parts[k];
+    upToHere += (k == 0 ? "" : "\\") + parts[k];
+    if (host_.ChangeDir(step)) continue;
+    console_.PrintText(kCantChange);
+    console_.PrintText(NameToConsole(upToHere));
+    console_.PrintText(kCreating);
+    for (;;) {
+      if (host_.MakeDir(step) && host_.ChangeDir(step)) break;
+      if (AskRetryIgnoreAbort(kCantCreateFor, forFile) == IoChoice::Ignore) {
+        allEntered = false;
+        break;
+      }
+      console_.PrintText(kCreating);
+    }
+  }
+  console_.NewLine();
+  return allEntered;
+}
+
+}  // namespace zaq

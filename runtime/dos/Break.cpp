@@ -1,0 +1,43 @@
+#include "runtime/dos/Break.h"
+
+#include <csignal>
+
+namespace zaq::dos {
+
+namespace {
+volatile std::sig_atomic_t g_breakPending = 0;
+volatile std::sig_atomic_t g_breaksIgnored = 0;
+
+extern "C" void OnBreakSignal(int) {
+  if (g_breaksIgnored == 0) g_breakPending = 1;
+}
+}  // namespace
+
+void InstallBreakHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnBreakSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a wait for a key ends when a break comes
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  // A closed console must not end the run half-way through a clean-up.
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, nullptr);
+  g_breaksIgnored = 0;
+}
+
+bool BreakSignaled() { return g_breakPending != 0; }
+
+void ClearBreak() {
+  g_breakPending = 0;
+  g_breaksIgnored = 0;
+}
+
+void IgnoreBreaks() { g_breaksIgnored = 1; }
+
+void SignalBreak() { OnBreakSignal(0); }
+
+}  // namespace zaq::dos

@@ -1,0 +1,543 @@
+#include "runtime/dos/DosHost.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/dos/Break.h"
+#include "runtime/dos/Cp437.h"
+#include "runtime/dos/DosNames.h"
+
+namespace zaq::dos {
+
+namespace {
+
+// One visible entry of a host directory: a regular file (also through a
+// symbolic link) or a real directory. Other kinds never appear.
+struct HostItem {
+  std::string host;
+  ShortName shortName;
+  bool isDir = false;
+  mode_t mode = 0;
+  uint64_t size = 0;
+  int64_t mtime = 0;
+};
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() != '/') return dir + "/" + name;
+  return dir + name;
+}
+
+bool ListHostDir(const std::string& dir, std::vector<HostItem>& items) {
+  items.clear();
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  const int dfd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat lst {};
+    if (fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    HostItem item;
+    item.host = name;
+    if (S_ISDIR(lst.st_mode)) {
+      item.isDir = true;
+      item.mode = lst.st_mode;
+      item.mtime = lst.st_mtime;
+    } else {
+      struct stat st {};
+      if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      item.mode = st.st_mode;
+      item.size = static_cast<uint64_t>(st.st_size);
+      item.mtime = st.st_mtime;
+    }
+    items.push_back(std::move(item));
+  }
+  closedir(d);
+  std::vector<std::string> names;
+  names.reserve(items.size());
+  for (const HostItem& i : items) names.push_back(i.host);
+  const std::vector<ShortName> shorts = ShortNamesForDirectory(names);
+  for (size_t i = 0; i < items.size(); ++i) items[i].shortName = shorts[i];
+  return true;
+}
+
+ShortName UpperName(const ShortName& n) {
+  ShortName u;
+  for (int i = 0; i < 11; ++i) u.c[i] = DosUpper(n.c[i]);
+  return u;
+}
+
+const HostItem* FindItem(const std::vector<HostItem>& items, const ShortName& name) {
+  const ShortName u = UpperName(name);
+  for (const HostItem& i : items) {
+    if (i.shortName == u) return &i;
+  }
+  return nullptr;
+}
+
+bool CurrentHostDir(std::string& out) {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return false;
+  out = buf;
+  return true;
+}
+
+// The host path named by a DOS path, all components existing
+// directories; with lastOut, the last component is not looked up but
+// returned as a name (for creating it).
+bool ResolveDosPath(std::string_view path, std::string& host, ShortName* lastOut) {
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = DosUpper(path[0]);
+    if (letter != 'A' + kHostDrive - 1) return false;
+    path.remove_prefix(2);
+  }
+  if (path.find('\0') != std::string_view::npos) return false;
+  std::vector<std::string_view> parts;
+  const bool absolute = !path.empty() && path[0] == '\\';
+  size_t i = 0;
+  while (i < path.size()) {
+    const size_t next = path.find('\\', i);
+    const std::string_view part = path.substr(i, next == std::string_view::npos ? path.npos : next - i);
+    if (!part.empty()) parts.push_back(part);
+    if (next == std::string_view::npos) break;
+    i = next + 1;
+  }
+  if (absolute) {
+    host = "/";
+  } else if (!CurrentHostDir(host)) {
+    return false;
+  }
+  if (lastOut != nullptr) {
+    if (parts.empty()) return false;
+    ShortName last;
+    if (!ParseStrictShort(parts.back(), last) || !IsCreatableName(last)) return false;
+    *lastOut = last;
+    parts.pop_back();
+  }
+  std::vector<HostItem> items;
+  for (std::string_view part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (host == "/") return false;
+      host.erase(host.find_last_of('/'));
+      if (host.empty()) host = "/";
+      continue;
+    }
+    ShortName want;
+    if (!ParseStrictShort(part, want)) return false;
+    if (!ListHostDir(host, items)) return false;
+    const HostItem* found = FindItem(items, want);
+    if (found == nullptr || !found->isDir) return false;
+    host = JoinHost(host, found->host);
+  }
+  return true;
+}
+
+// The host item of a name in the current directory.
+bool ResolveInCurrent(uint8_t drive, const ShortName& name, std::string& dir, HostItem& item) {
+  if (!DosHost::DriveExists(drive)) return false;
+  if (!CurrentHostDir(dir)) return false;
+  std::vector<HostItem> items;
+  if (!ListHostDir(dir, items)) return false;
+  const HostItem* found = FindItem(items, name);
+  if (found == nullptr) return false;
+  item = *found;
+  return true;
+}
+
+uint8_t AttributesOf(const HostItem& i) {
+  uint8_t a = 0;
+  if ((i.mode & S_IWUSR) == 0) a |= kAttrReadOnly;
+  if (!i.host.empty() && i.host[0] == '.') a |= kAttrHidden;
+  a |= i.isDir ? kAttrDirectory : kAttrArchive;
+  return a;
+}
+
+uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+DirEntry EntryOf(const HostItem& i) {
+  DirEntry e;
+  e.name = i.shortName;
+  e.attr = AttributesOf(i);
+  e.size = i.isDir ? 0 : Clamp32(i.size);
+  DosStampOf(i.mtime, e.date, e.time);
+  return e;
+}
+
+bool IsDevice(int handle) { return handle == kNulHandle || handle == kConHandle; }
+
+}  // namespace
+
+DeviceName DeviceOf(const ShortName& n) {
+  const ShortName u = UpperName(n);
+  if (u.Name() == "NUL     ") return DeviceName::Nul;
+  if (u.Name() == "CON     ") return DeviceName::Con;
+  return DeviceName::None;
+}
+
+void DosStampOf(int64_t unixSeconds, uint16_t& date, uint16_t& time) {
+  const time_t t = static_cast<time_t>(unixSeconds);
+  tm local {};
+  if (localtime_r(&t, &local) == nullptr || local.tm_year < 80) {
+    date = PackDate(1980, 1, 1);
+    time = 0;
+    return;
+  }
+  if (local.tm_year > 207) {
+    date = PackDate(2107, 12, 31);
+    time = PackTime(23, 59, 58);
+    return;
+  }
+  date = PackDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  time = PackTime(local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+int64_t UnixTimeOf(uint16_t date, uint16_t time) {
+  tm local {};
+  local.tm_year = 80 + (date >> 9);
+  local.tm_mon = ((date >> 5) & 15) - 1;
+  local.tm_mday = date & 31;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 63;
+  local.tm_sec = (time & 31) * 2;
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&local));
+}
+
+DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd) {}
+
+void DosHost::SetArguments(int argc, char** argv) {
+  arguments_.clear();
+  commandTail_.clear();
+  for (int i = 1; i < argc; ++i) {
+    arguments_.emplace_back(argv[i]);
+    if (i > 1) commandTail_ += ' ';
+    commandTail_ += argv[i];
+  }
+}
+
+std::optional<std::string> DosHost::GetEnv(const char* name) const {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+uint32_t DosHost::MemoryTop() const {
+  const char* v = std::getenv("ZAQ_MEMORY_TOP");
+  if (v == nullptr || *v == '\0') return kDefaultMemoryTop;
+  uint64_t n = 0;
+  const char* p = v;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (n > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  if (*p == 'k' || *p == 'K') {
+    n *= 1024;
+    ++p;
+  }
+  if (p == v || *p != '\0') return kDefaultMemoryTop;
+  return Clamp32(n);
+}
+
+bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
+  if (!DriveExists(drive)) return false;
+  std::string host;
+  if (!CurrentHostDir(host)) return false;
+  std::string dos = "\\";
+  std::string parent = "/";
+  std::vector<HostItem> items;
+  size_t i = 1;
+  while (i < host.size()) {
+    size_t next = host.find('/', i);
+    if (next == std::string::npos) next = host.size();
+    const std::string part = host.substr(i, next - i);
+    i = next + 1;
+    if (part.empty()) continue;
+    ShortName shortName;
+    const HostItem* found = nullptr;
+    if (ListHostDir(parent, items)) {
+      for (const HostItem& it : items) {
+        if (it.host == part && it.isDir) found = &it;
+      }
+    }
+    if (found != nullptr) {
+      shortName = found->shortName;
+    } else {
+      // An unreadable parent: the name as it would appear alone there.
+      shortName = ShortNamesForDirectory({part})[0];
+    }
+    dos += ShortNameText(shortName);
+    dos += '\\';
+    parent = JoinHost(parent, part);
+  }
+  return out.Set(dos);
+}
+
+bool DosHost::ChangeDir(std::string_view path) {
+  std::string host;
+  if (!ResolveDosPath(path, host, nullptr)) return false;
+  return chdir(host.c_str()) == 0;
+}
+
+bool DosHost::MakeDir(std::string_view path) {
+  std::string host;
+  ShortName last;
+  if (!ResolveDosPath(path, host, &last)) return false;
+  std::vector<HostItem> items;
+  if (ListHostDir(host, items) && FindItem(items, last) != nullptr) return false;
+  const std::string target = JoinHost(host, Cp437ToUtf8(ShortNameText(last)));
+  return mkdir(target.c_str(), 0777) == 0;
+}
+
+bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, Search& s, DirEntry& out) {
+  s.entries.clear();
+  s.next = 0;
+  if (!DriveExists(drive)) return false;
+  std::string dir;
+  std::vector<HostItem> items;
+  if (!CurrentHostDir(dir) || !ListHostDir(dir, items)) return false;
+  const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
+  for (const HostItem& i : items) {
+    const DirEntry e = EntryOf(i);
+    if ((e.attr & hiddenKinds & ~attrs) != 0) continue;
+    if (!MatchesSearch(pattern, e.name)) continue;
+    s.entries.push_back(e);
+  }
+  std::sort(s.entries.begin(), s.entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name.c < b.name.c; });
+  return FindNext(s, out);
+}
+
+bool DosHost::FindNext(Search& s, DirEntry& out) {
+  if (s.next >= s.entries.size()) return false;
+  out = s.entries[s.next++];
+  return true;
+}
+
+int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
+  if (!DriveExists(drive)) return -1;
+  switch (DeviceOf(name)) {
+    case DeviceName::Nul:
+      info = DirEntry{};
+      info.name = UpperName(name);
+      return kNulHandle;
+    case DeviceName::Con:
+      info = DirEntry{};
+      info.name = UpperName(name);
+      return kConHandle;
+    case DeviceName::None:
+      break;
+  }
+  std::string dir;
+  HostItem item;
+  if (!ResolveInCurrent(drive, name, dir, item) || item.isDir) return -1;
+  const std::string path = JoinHost(dir, item.host);
+  // Non-blocking so that a file replaced by a FIFO meanwhile cannot hang.
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  item.mode = st.st_mode;
+  item.size = static_cast<uint64_t>(st.st_size);
+  item.mtime = st.st_mtime;
+  info = EntryOf(item);
+  return fd;
+}
+
+int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
+  if (!DriveExists(drive)) return -1;
+  switch (DeviceOf(name)) {
+    case DeviceName::Nul:
+      return kNulHandle;
+    case DeviceName::Con:
+      return kConHandle;
+    case DeviceName::None:
+      break;
+  }
+  if (!IsCreatableName(UpperName(name))) return -1;
+  std::string dir;
+  if (!CurrentHostDir(dir)) return -1;
+  std::vector<HostItem> items;
+  if (!ListHostDir(dir, items)) return -1;
+  const bool readOnly = (attr & kAttrReadOnly) != 0;
+  int fd = -1;
+  if (const HostItem* found = FindItem(items, name)) {
+    if (found->isDir) return -1;
+    fd = ::open(JoinHost(dir, found->host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  } else {
+    const std::string path = JoinHost(dir, Cp437ToUtf8(ShortNameText(UpperName(name))));
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (readOnly) fchmod(fd, st.st_mode & 07555);
+  return fd;
+}
+
+bool DosHost::Close(int handle) {
+  if (IsDevice(handle)) {
+    if (handle == kConHandle) terminal_.Flush();
+    return true;
+  }
+  if (handle < 0) return false;
+  return ::close(handle) == 0;
+}
+
+bool DosHost::Delete(uint8_t drive, const ShortName& name) {
+  std::string dir;
+  HostItem item;
+  if (!ResolveInCurrent(drive, name, dir, item) || item.isDir) return false;
+  // DOS refuses to delete a read-only file.
+  if ((item.mode & S_IWUSR) == 0) return false;
+  return unlink(JoinHost(dir, item.host).c_str()) == 0;
+}
+
+bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) {
+  std::string dir;
+  HostItem item;
+  if (!ResolveInCurrent(drive, from, dir, item) || item.isDir) return false;
+  const ShortName target = UpperName(to);
+  if (!IsCreatableName(target) || DeviceOf(target) != DeviceName::None) return false;
+  std::vector<HostItem> items;
+  if (!ListHostDir(dir, items)) return false;
+  const HostItem* existing = FindItem(items, target);
+  if (existing != nullptr && existing->host != item.host) return false;
+  const std::string newPath = JoinHost(dir, Cp437ToUtf8(ShortNameText(target)));
+  return ::rename(JoinHost(dir, item.host).c_str(), newPath.c_str()) == 0;
+}
+
+uint32_t DosHost::ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count) {
+  if (IsDevice(handle)) return 0;
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t r = ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<uint32_t>(r);
+  }
+  return done;
+}
+
+uint32_t DosHost::WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count) {
+  if (handle == kNulHandle) return count;
+  if (handle == kConHandle) {
+    terminal_.Write(reinterpret_cast<const char*>(buf), count);
+    return count;
+  }
+  // A DOS file ends below 4 GB.
+  const uint64_t room = 0xFFFFFFFFull - pos;
+  if (count > room) count = static_cast<uint32_t>(room);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t w = ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<uint32_t>(w);
+  }
+  return done;
+}
+
+uint32_t DosHost::SizeOf(int handle) {
+  if (IsDevice(handle) || handle < 0) return 0;
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return 0;
+  return Clamp32(static_cast<uint64_t>(st.st_size));
+}
+
+bool DosHost::Truncate(int handle, uint32_t length) {
+  if (IsDevice(handle)) return true;
+  return ftruncate(handle, static_cast<off_t>(length)) == 0;
+}
+
+bool DosHost::SetStamp(int handle, uint16_t date, uint16_t time) {
+  if (IsDevice(handle)) return true;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_NOW;
+  times[1].tv_sec = static_cast<time_t>(UnixTimeOf(date, time));
+  times[1].tv_nsec = 0;
+  return futimens(handle, times) == 0;
+}
+
+bool DosHost::TouchNow(int handle) {
+  if (IsDevice(handle)) return true;
+  return futimens(handle, nullptr) == 0;
+}
+
+bool DosHost::GetStamp(int handle, uint16_t& date, uint16_t& time) {
+  if (IsDevice(handle)) {
+    DosStampOf(static_cast<int64_t>(std::time(nullptr)), date, time);
+    return true;
+  }
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return false;
+  DosStampOf(st.st_mtime, date, time);
+  return true;
+}
+
+int DosHost::CreateUniqueTemp(uint8_t drive, ShortName& name) {
+  if (!DriveExists(drive)) return -1;
+  std::string dir;
+  if (!CurrentHostDir(dir)) return -1;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(std::time(nullptr));
+  std::vector<HostItem> items;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const uint32_t v = seed + static_cast<uint32_t>(attempt) * 40503u;
+    ShortName n = ShortName::FromRaw("ZQ000000$$$");
+    for (int k = 0; k < 6; ++k) n.c[2 + k] = kHex[(v >> (4 * k)) & 15];
+    if (!ListHostDir(dir, items) || FindItem(items, n) != nullptr) continue;
+    const std::string path = JoinHost(dir, ShortNameText(n));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      name = n;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool DosHost::ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target) {
+  std::string dir;
+  HostItem tempItem, targetItem;
+  if (!ResolveInCurrent(drive, temp, dir, tempItem) || tempItem.isDir) return false;
+  if (!ResolveInCurrent(drive, target, dir, targetItem) || targetItem.isDir) return false;
+  const std::string tempPath = JoinHost(dir, tempItem.host);
+  const std::string targetPath = JoinHost(dir, targetItem.host);
+  struct stat st {};
+  // lstat would see a link; the permissions kept are those of the file.
+  if (stat(targetPath.c_str(), &st) != 0) return false;
+  if (chmod(tempPath.c_str(), st.st_mode & 07777) != 0) return false;
+  return ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
+}
+
+void DosHost::InstallBreakHandler() { dos::InstallBreakHandler(); }
+bool DosHost::BreakPending() const { return BreakSignaled(); }
+void DosHost::ClearBreak() { dos::ClearBreak(); }
+void DosHost::IgnoreBreaks() { dos::IgnoreBreaks(); }
+
+void DosHost::Exit(int status) {
+  terminal_.Flush();
+  if (exitHook_) exitHook_(status);
+  std::exit(status);
+}
+
+}  // namespace zaq::dos

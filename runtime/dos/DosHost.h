@@ -1,0 +1,144 @@
+// What DOS gives the program, over POSIX. The host file system is drive
+// C: (number 3), also the default drive; its root "\" is host "/" and its
+// current directory is the process's working directory. Every host
+// directory appears as a DOS directory of 8.3 names (DosNames.h); names
+// inside the program are CP437 bytes, host names UTF-8 (Cp437.h).
+//
+// File calls name a file in the current directory of their drive, as the
+// DOS file control block services do; the I/O layer enters a record's
+// directory around each call. Open files are handles; transfers give the
+// byte position explicitly.
+//
+// Environment variable read by this layer only:
+//   ZAQ_MEMORY_TOP  size of memory reported to the work-area manager, in
+//                   bytes, or in kilobytes with a trailing K (e.g. 300K).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dos/HostTerminal.h"
+#include "zaq/DosTypes.h"
+
+namespace zaq::dos {
+
+inline constexpr uint8_t kHostDrive = 3;  // C:
+
+// One directory entry as a search returns it.
+struct DirEntry {
+  ShortName name;
+  uint8_t attr = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+};
+
+// The state of one search (search first, then next), sorted by short name.
+struct Search {
+  std::vector<DirEntry> entries;
+  size_t next = 0;
+};
+
+// Handles of the devices opened as files.
+inline constexpr int kNulHandle = -2;  // discards writes, reads nothing
+inline constexpr int kConHandle = -3;  // writes to the console
+enum class DeviceName : uint8_t { None, Nul, Con };
+// Device names count whatever extension follows them.
+DeviceName DeviceOf(const ShortName& n);
+
+// DOS date and time of a host time stamp (local time, seconds rounded
+// down to even, before 1980 -> 1980-01-01 00:00:00), and back.
+void DosStampOf(int64_t unixSeconds, uint16_t& date, uint16_t& time);
+int64_t UnixTimeOf(uint16_t date, uint16_t time);
+
+class DosHost {
+ public:
+  // Console on the given descriptors (tests use pipes).
+  DosHost(int inFd = 0, int outFd = 1);
+
+  HostTerminal& terminal() { return terminal_; }
+
+  // Program start: the command tail is the arguments joined by blanks.
+  void SetArguments(int argc, char** argv);
+  const std::string& CommandTail() const { return commandTail_; }
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+  std::optional<std::string> GetEnv(const char* name) const;
+  int MajorVersion() const { return 5; }
+  // Bytes of memory available above the program (ZAQ_MEMORY_TOP).
+  uint32_t MemoryTop() const;
+  static constexpr uint32_t kDefaultMemoryTop = 16u << 20;
+
+  // Drives: 0 = default, 3 = C:; every other drive is missing.
+  uint8_t DefaultDrive() const { return kHostDrive; }
+  static bool DriveExists(uint8_t drive) { return drive == 0 || drive == kHostDrive; }
+
+  // Current directory of a drive in DOS form: "\" for the root, else a
+  // leading and a trailing backslash ("\WORK\SUB\").
+  bool GetCurrentDir(uint8_t drive, DirPath& out);
+  // Enters a directory: absolute ("\A\B") or relative ("B", "..", "."),
+  // optionally after a drive prefix ("C:\A"); a trailing backslash is
+  // allowed. Components are looked up case-blind by their short names.
+  bool ChangeDir(std::string_view path);
+  // Creates the last component of path (under its DOS name as given).
+  bool MakeDir(std::string_view path);
+
+  // Search in the current directory of the drive. attrs: hidden (0x02)
+  // and system (0x04) files and directories (0x10) appear only when
+  // asked for; other files always.
+  bool FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, Search& s, DirEntry& out);
+  bool FindNext(Search& s, DirEntry& out);
+
+  // File calls in the current directory of the drive; -1 = failed.
+  // Open gives a read-write handle where allowed, else a read-only one.
+  int Open(uint8_t drive, const ShortName& name, DirEntry& info);
+  // Creates or truncates; of the attributes only read-only is applied.
+  int Create(uint8_t drive, const ShortName& name, uint8_t attr);
+  bool Close(int handle);
+  bool Delete(uint8_t drive, const ShortName& name);
+  bool Rename(uint8_t drive, const ShortName& from, const ShortName& to);
+
+  // Transfers at a byte position; the bytes moved (fewer at the end of
+  // the file or on a failure).
+  uint32_t ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count);
+  uint32_t WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count);
+  // Present length of an open file (0 for devices).
+  uint32_t SizeOf(int handle);
+  // Cuts the file at length.
+  bool Truncate(int handle, uint32_t length);
+  // Sets the host modification time to the DOS stamp.
+  bool SetStamp(int handle, uint16_t date, uint16_t time);
+  bool GetStamp(int handle, uint16_t& date, uint16_t& time);
+  // Marks the file changed at the present time.
+  bool TouchNow(int handle);
+
+  // Safe rewrites: a new file with a unique name in the current directory
+  // of the drive (its name returned), and the rename of such a file over
+  // an existing one in the same directory, keeping the target's
+  // permissions.
+  int CreateUniqueTemp(uint8_t drive, ShortName& name);
+  bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
+
+  // Ctrl-Break (Break.h).
+  void InstallBreakHandler();
+  bool BreakPending() const;
+  void ClearBreak();
+  void IgnoreBreaks();
+
+  // End of the program. The hook (tests) may throw instead of exiting;
+  // the default flushes the console and exits with the status.
+  using ExitHook = std::function<void(int)>;
+  void SetExitHook(ExitHook hook) { exitHook_ = std::move(hook); }
+  [[noreturn]] void Exit(int status);
+
+ private:
+  HostTerminal terminal_;
+  std::string commandTail_;
+  std::vector<std::string> arguments_;
+  ExitHook exitHook_;
+};
+
+}  // namespace zaq::dos
