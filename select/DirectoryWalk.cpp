@@ -50,7 +50,9 @@ class Walker {
     const uint8_t drive = arg_.drive;
     FoundFile f;
     bool linked = false;
-    for (uint32_t i = 0; disk_.Find(drive, arg_.pattern, settings_.searchAttrs, i, f, linked); ++i) {
+    DirSearch files;
+    for (bool more = disk_.FindFirst(drive, arg_.pattern, settings_.searchAttrs, files, f, linked);
+         more; more = disk_.FindNext(files, f, linked)) {
       found = true;
       if (list_.OfferName(drive, listed_.View(), f.name, arg_.exclude) == OfferResult::ListFull) {
         return WalkResult::ListFull;
@@ -59,7 +61,9 @@ class Walker {
     if (!recurse) return WalkResult::Done;
 
     const uint8_t dirAttrs = static_cast<uint8_t>(settings_.searchAttrs | kAttrDirectory);
-    for (uint32_t i = 0; disk_.Find(drive, ShortName::AllFiles(), dirAttrs, i, f, linked); ++i) {
+    DirSearch dirs;
+    for (bool more = disk_.FindFirst(drive, ShortName::AllFiles(), dirAttrs, dirs, f, linked); more;
+         more = disk_.FindNext(dirs, f, linked)) {
       if ((f.attr & kAttrDirectory) == 0 || f.name.c[0] == '.' || linked) continue;
       // The component as it is listed: NAME\ or NAME.EXT\ .
       char comp[14];

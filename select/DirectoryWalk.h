@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/FileIo.h"
+#include "runtime/dos/DosHost.h"
 #include "select/NameList.h"
 #include "zaq/NameSource.h"
 #include "zaq/Settings.h"
@@ -13,6 +14,18 @@
 namespace zaq {
 
 class Console;
+
+// One search of a directory, kept by the walk while it walks the
+// subdirectories it finds (the I/O layer's search state, or, for other
+// implementations, the search's terms and position).
+struct DirSearch {
+  dos::Search host;
+  uint8_t drive = 0;
+  ShortName pattern;
+  uint8_t attrs = 0;
+  DirPath where;
+  uint32_t next = 0;
+};
 
 // What the walk needs of the disk. FileIoDirectories is the real one;
 // tests may give a tree in memory.
@@ -24,12 +37,13 @@ class DiskDirectories {
   // Enters dir on drive, relative to the present directory (absolute when
   // it begins with "\"), creating missing directories with their messages.
   virtual bool Enter(uint8_t drive, const DirPath& dir) = 0;
-  // The entry number `index` (from 0, in the order the directory search
-  // returns them) of the present directory of drive that matches pattern
-  // with the attribute set attrs; false when there is none. linkedDir is
-  // set when the entry is a directory reached through a symbolic link.
-  virtual bool Find(uint8_t drive, const ShortName& pattern, uint8_t attrs, uint32_t index,
-                    FoundFile& found, bool& linkedDir) = 0;
+  // Search first and next in the present directory of drive, in the order
+  // the directory search returns entries, for pattern under the attribute
+  // set attrs. linkedDir is set for a directory reached through a symbolic
+  // link.
+  virtual bool FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, DirSearch& s,
+                         FoundFile& found, bool& linkedDir) = 0;
+  virtual bool FindNext(DirSearch& s, FoundFile& found, bool& linkedDir) = 0;
 };
 
 // DiskDirectories through the I/O layer.
@@ -38,8 +52,9 @@ class FileIoDirectories : public DiskDirectories {
   explicit FileIoDirectories(FileIo& io) : io_(io) {}
   bool CurrentDirectory(uint8_t drive, DirPath& out) override;
   bool Enter(uint8_t drive, const DirPath& dir) override;
-  bool Find(uint8_t drive, const ShortName& pattern, uint8_t attrs, uint32_t index,
-            FoundFile& found, bool& linkedDir) override;
+  bool FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, DirSearch& s,
+                 FoundFile& found, bool& linkedDir) override;
+  bool FindNext(DirSearch& s, FoundFile& found, bool& linkedDir) override;
 
  private:
   FileIo& io_;

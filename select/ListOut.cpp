@@ -26,10 +26,7 @@ void SpillList(FileIo& io, const NameList& list) {
   FileDesc& out = io.listOut;
   // A record not in use has a blank first letter; it gets its letter back
   // just before it is created.
-  if (out.name.c[0] == ' ') {
-    const NamedFile& named = io.settings().listOutName;
-    out.name.c[0] = named.given ? named.name.c[0] : 'Z';
-  }
+  FileIo::MarkInUse(out);
   io.CreateDest(out);
   io.WriteBlock(list.Data(), list.End());
   io.CloseOutput();

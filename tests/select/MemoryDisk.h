@@ -52,18 +52,26 @@ class MemoryDisk : public DiskDirectories {
     return true;
   }
 
-  bool Find(uint8_t, const ShortName& pattern, uint8_t attrs, uint32_t index, FoundFile& found,
-            bool& linkedDir) override {
+  bool FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, DirSearch& s,
+                 FoundFile& found, bool& linkedDir) override {
+    s.drive = drive;
+    s.pattern = pattern;
+    s.attrs = attrs;
+    s.where.Set(present);
+    s.next = 0;
+    return FindNext(s, found, linkedDir);
+  }
+
+  bool FindNext(DirSearch& s, FoundFile& found, bool& linkedDir) override {
     ++finds;
-    uint32_t seen = 0;
-    for (const Item& it : dirs_[present]) {
+    const std::vector<Item>& items = dirs_[std::string(s.where.View())];
+    while (s.next < items.size()) {
+      const Item& it = items[s.next++];
       const uint8_t special = it.file.attr & (kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory);
-      if ((special & ~attrs) != 0 || !DosMatch(pattern, it.file.name)) continue;
-      if (seen++ == index) {
-        found = it.file;
-        linkedDir = it.linked;
-        return true;
-      }
+      if ((special & ~s.attrs) != 0 || !DosMatch(s.pattern, it.file.name)) continue;
+      found = it.file;
+      linkedDir = it.linked;
+      return true;
     }
     return false;
   }
