@@ -221,6 +221,7 @@ Contents
 5.2 Options for adding commands
 
   -c      Don't optimize, compress only: faster, a little larger.
+  -p      Don't show the progress indicator while compressing.
   -d[conditions] Delete the source file after it is stored; written
           alone, always. The conditions are those of -o.
   -l      Set the archive's date to that of the latest file added.
@@ -287,6 +288,13 @@ Contents
   -t<N>   Set the division size (2 to 62, default 62).
   -z<N>   Set the main size (N below 6, default 5).
   -hc<N>  Change the word size (default 512).
+  -hz<N>  Set the delta limit: a match closer than N makes the next
+          literal a difference (default 4).
+  -h0<N>  Set the match cost; its low byte counts (default 265).
+  -h3<N>  Set the run limit for division boundaries (default 255).
+  -h4<N>  Set the division size of the token stream (2 to 62, default 62).
+  -h5<N>  Set the element size: lengths and distances count in units of
+          N bytes (default 1).
   -0      Use the old compatible compression format of ZAQ 1.
   -1      Stream variant 1, with its own division and match parameters.
   -2      Stream variant 2, for data in 3-byte units such as 24-bit

@@ -292,3 +292,47 @@ TEST(NameParser, DirectoryAndPattern) {
 
 }  // namespace
 }  // namespace zaq::test
+
+#include "shell/CommandPresets.h"
+
+namespace zaq::test {
+namespace {
+
+TEST(CommandPresets, OverrideOptionsBeforeTheArchiveNameOnly) {
+  RecordingActions actions;
+  // U after -oq: existence and N are the command's; the rest still ask.
+  Settings s = ParseLine("-oq arc", actions).settings;
+  ApplyCommandSettings('u', s);
+  EXPECT_EQ(s.overwrite, Conditions("aaqsqqqqqq"));
+
+  Settings f;
+  ApplyCommandSettings('F', f);
+  EXPECT_EQ(f.overwrite, Conditions("saasaaaaaa"));
+  Settings m;
+  ApplyCommandSettings('M', m);
+  EXPECT_EQ(m.del, Conditions("aaaaaaaaaa"));
+
+  Settings v;
+  ApplyCommandSettings('V', v);
+  EXPECT_TRUE(v.fullPath && v.walkBase && v.walkSpecified && v.matchAnyDir && v.matchDeeper);
+  Settings x;
+  ApplyCommandSettings('X', x);
+  EXPECT_FALSE(x.fullPath);
+  EXPECT_TRUE(x.matchAnyDir && x.matchDeeper);
+
+  // S and T settle -i and the existence conditions after every word.
+  for (char c : {'S', 'T'}) {
+    Settings t = ParseLine("arc -o01", actions).settings;
+    ApplyCommandSettings(c, t);
+    ApplyLateCommandSettings(c, t);
+    EXPECT_TRUE(t.ignoreDirs);
+    EXPECT_EQ(t.overwrite, Conditions("aaaaaaaaaa"));
+  }
+  Settings e = ParseLine("arc -o01", actions).settings;
+  ApplyLateCommandSettings('E', e);
+  EXPECT_FALSE(e.ignoreDirs);
+  EXPECT_EQ(e.overwrite, Conditions("ssaaaaaaaa"));
+}
+
+}  // namespace
+}  // namespace zaq::test
