@@ -33,13 +33,9 @@ size_t WriteListForm(uint8_t drive, std::string_view dir, const ShortName& name,
     out[at++] = static_cast<char>('@' + drive);
     out[at++] = ':';
   }
-  std::memcpy(out + at, dir.data(), dir.size());
-  at += dir.size();
-  std::memcpy(out + at, base.data(), base.size());
-  at += base.size();
-  out[at++] = '.';
-  std::memcpy(out + at, ext.data(), ext.size());
-  at += ext.size();
+  for (std::string_view part : {dir, base, std::string_view("."), ext}) {
+    for (char c : part) out[at++] = c;
+  }
   return at;
 }
 
