@@ -134,6 +134,9 @@ class FileIo : public BlockIo {
   // permissions.
   bool CreateTempBeside(FileDesc& temp, const FileDesc& target);
   bool ReplaceWithTemp(FileDesc& temp, FileDesc& target);
+  // The temporary of a safe rewrite not yet put in place; the end of a run
+  // deletes it, so an abort leaves only the untouched original.
+  FileDesc* rewriteTemp = nullptr;
 
   // The error prompt: message, the record's name, "Retry, Ignore or
   // Abort? "; Abort ends the run, Ignore notes a failure.

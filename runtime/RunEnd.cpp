@@ -48,6 +48,7 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   DeleteQuietly(tempTokens);
   DeleteQuietly(tempPackA);
   DeleteQuietly(tempPackB);
+  if (rewriteTemp != nullptr) DeleteQuietly(*rewriteTemp);
   if (!settings_.listOutName.given) DeleteQuietly(listOut);
   if (settings_.solid) DeleteQuietly(listIn);
   host_.ChangeDir(startupDir.View());
