@@ -374,7 +374,8 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
   const bool readOnly = (attr & kAttrReadOnly) != 0;
   int fd = -1;
   if (const HostItem* found = FindItem(items, name)) {
-    if (found->isDir) return -1;
+    // DOS refuses to create over a directory or a read-only file.
+    if (found->isDir || (found->mode & S_IWUSR) == 0) return -1;
     fd = ::open(JoinHost(dir, found->host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   } else {
     const std::string path = JoinHost(dir, Cp437ToUtf8(ShortNameText(UpperName(name))));
