@@ -1,0 +1,91 @@
+// Start-up as an operator sees it: the built program run with arguments,
+// keys on standard input and ZAQ_SW in the environment.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/HelpText.h"
+
+namespace zaq::test {
+namespace {
+
+struct Result {
+  std::string out;
+  int status = -1;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs zaq in a fresh directory; env is "" (ZAQ_SW unset) or the value.
+Result RunZaq(const std::vector<std::string>& args, const std::string& input, const char* zaqSw = nullptr) {
+  const char* bin = std::getenv("ZAQ_BIN");
+  std::string zaq = bin ? bin : ZAQ_BIN_PATH;
+  char dir[] = "/tmp/zaq_shell_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  std::string cmd = "cd " + Quote(dir) + " && printf '%s' " + Quote(input) + " | env -u ZAQ_SW ";
+  if (zaqSw) cmd += "ZAQ_SW=" + Quote(zaqSw) + " ";
+  cmd += Quote(zaq);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::system(("rm -rf " + Quote(dir)).c_str());
+  return r;
+}
+
+constexpr const char* kBanner =
+    "ZAQ 2.16m  file archiver  please type ZAQ ?>ZAQ.DOC\r\n"
+    "Usage:ZAQ <command> [-<option>] <ArchiveName>[.ZAQ] [files...] [-uList] [-x...] ";
+
+TEST(StartupProgram, UsagePagesWaitForTwoKeys) {
+  const std::vector<std::vector<std::string>> lines = {{}, {"a"}, {"a", ""}, {"q", "arc"}, {"-c", "arc"}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0] + "|" + (args.size() > 1 ? args[1] : ""));
+    Result r = RunZaq(args, "12");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find(std::string(kBanner) + "\r\n    Example commands:\r\n"), 0u);
+    // Keys come from standard input and are echoed as typed.
+    EXPECT_NE(r.out.find("Press any key to continue:1\r<Options>\t\t\t\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Strike a key:2\r\t\t\r\n"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("ZAQ 1.* understand\r\n\n"));
+  }
+}
+
+TEST(StartupProgram, HelpTextWithoutPauses) {
+  Result r = RunZaq({"?"}, "");
+  EXPECT_EQ(r.status, 0);
+  std::string help;
+  for (char c : HelpText()) help += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(r.out, std::string(kBanner) + "\r\n" + help);
+  EXPECT_EQ(RunZaq({"*", "x"}, "").out, r.out);
+}
+
+TEST(StartupProgram, EnvironmentSwitchesLine) {
+  const std::string line = "\r\nUsing environment variable: ZAQ_SW=-hy foo -k -g******\r\n";
+  EXPECT_NE(RunZaq({"l", "arc"}, "", "-hy foo -k -gSecret").out.find(line), std::string::npos);
+  // -+ before the archive name keeps ZAQ_SW unread; after it, it is too late.
+  EXPECT_EQ(RunZaq({"l", "-+", "arc"}, "", "-hy foo -k -gSecret").out.find("ZAQ_SW="), std::string::npos);
+  EXPECT_NE(RunZaq({"l", "arc", "-+"}, "", "-hy foo -k -gSecret").out.find(line), std::string::npos);
+  EXPECT_EQ(RunZaq({"l", "arc"}, "").out.find("ZAQ_SW="), std::string::npos);
+}
+
+TEST(StartupProgram, ListFileNamedBeforeTheArchiveIsOpenedAtOnce) {
+  Result r = RunZaq({"l", "-umissing.lst", "arc"}, "");
+  EXPECT_NE(r.out.find("Can't open as source MISSING.LST"), std::string::npos);
+  EXPECT_EQ(r.status, 2);  // end of input at the error prompt is Abort
+}
+
+}  // namespace
+}  // namespace zaq::test
