@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IoFixture.h"
 #include "SelectTestSupport.h"
 #include "runtime/Console.h"
 #include "runtime/FileIo.h"
@@ -21,10 +22,6 @@ namespace zaq {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunEnded {
-  int status;
-};
 
 class LinesNames : public NameSource {
  public:
@@ -40,29 +37,18 @@ class LinesNames : public NameSource {
   size_t next_ = 0;
 };
 
-class DiskWalkTest : public ::testing::Test {
+class DiskWalkTest : public test::IoFixture {
  protected:
-  DiskWalkTest()
-      : console(term, settings), io(host, console, settings), disk(io), list(area.data(), settings) {}
+  DiskWalkTest() : disk(io), list(area.data(), settings) {}
 
   void SetUp() override {
-    saved = fs::current_path();
-    root = fs::temp_directory_path() / ("zaq_select_" + std::to_string(std::random_device{}()));
+    IoFixture::SetUp();
     fs::create_directories(root / "sub" / "deep");
     for (const char* f : {"b.txt", "a.txt", "ro.txt", ".hidden", "sub/c.txt", "sub/deep/d.txt", "sub/e.doc"}) {
-      std::ofstream(root / f) << f;
+      WriteFile(f, f);
     }
     fs::permissions(root / "ro.txt", fs::perms::owner_write, fs::perm_options::remove);
     fs::create_directory_symlink(root, root / "sub" / "loop");  // a loop back to the top
-    fs::current_path(root);
-    host.SetExitHook([](int status) { throw RunEnded{status}; });
-    io.Start();
-  }
-
-  void TearDown() override {
-    fs::current_path(saved);
-    fs::permissions(root / "ro.txt", fs::perms::owner_write, fs::perm_options::add);
-    fs::remove_all(root);
   }
 
   std::vector<std::string> Walk(std::vector<std::string> words) {
@@ -79,12 +65,6 @@ class DiskWalkTest : public ::testing::Test {
     return out;
   }
 
-  fs::path saved, root;
-  test::FakeTerminal term;
-  Settings settings;
-  dos::DosHost host;
-  Console console;
-  FileIo io;
   FileIoDirectories disk;
   std::vector<uint8_t> area = std::vector<uint8_t>(NameList::kAreaSize);
   NameList list;
