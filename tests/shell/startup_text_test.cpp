@@ -112,8 +112,10 @@ TEST(HelpText, OutlineAndCrLf) {
                           "-0", "-1", "-2", "-28", "-ha", "-hw", "-hb", "-hk", "-hp", "-hf", "-hu", "-hc", "-hs",
                           "-ht", "-hy", "-ho", "-hn", "-hl", "-hz", "-h0", "-h3", "-h4", "-h5"})
     EXPECT_NE(out.find(std::string("  ") + opt), std::string::npos) << opt;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\n') ASSERT_EQ(out[i - 1], '\r') << "at " << i;
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (out[i] == '\n') {
+      ASSERT_EQ(out[i - 1], '\r') << "at " << i;
+    }
   }
 }
 
