@@ -30,7 +30,7 @@ bool NextEntryOrAbort(FileIo& io, ArchiveReader& reader, ArchiveEntry& e) {
       break;
   }
   io.console().PrintText("\r\nCan't read next record from ");
-  io.console().PrintName(io.arcIn.drive, *io.arcIn.dir, io.arcIn.name);
+  io.console().PrintName(io.arcIn);
   io.AbortRun("");
 }
 
