@@ -71,6 +71,35 @@ void NameList::Restore(uint32_t end) {
   }
 }
 
+uint32_t NameList::FindRecord(uint8_t drive, std::string_view dir, const ShortName& name,
+                              bool withDrive) const {
+  for (uint32_t at = 0; at < end_;) {
+    const std::string_view r = RecordAt(at);
+    RecordParts parts;
+    if (!SplitRecord(r, parts)) break;
+    ParsedName listed;
+    DirPath listedDir;
+    if (ParseNameText(parts.name, listed, listedDir) && listed.pattern == name &&
+        listedDir.View() == dir && (!withDrive || drive == 0 || drive == listed.drive)) {
+      return at;
+    }
+    at += static_cast<uint32_t>(r.size());
+  }
+  return kNotFound;
+}
+
+void NameList::SetStatus(uint32_t offset, unsigned i, char c) {
+  const std::string_view r = RecordAt(offset);
+  if (i >= kStatusChars || r.size() < kStatusChars + 2) return;
+  area_[offset + r.size() - 2 - kStatusChars + i] = static_cast<uint8_t>(c);
+}
+
+char NameList::Status(uint32_t offset, unsigned i) const {
+  const std::string_view r = RecordAt(offset);
+  if (i >= kStatusChars || r.size() < kStatusChars + 2) return ' ';
+  return r[r.size() - 2 - kStatusChars + i];
+}
+
 bool SplitRecord(std::string_view record, RecordParts& out) {
   constexpr size_t kTail = NameList::kStatusChars + 2;
   if (record.size() < kTail || record.substr(record.size() - 2) != "\r\n") return false;

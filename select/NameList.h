@@ -52,6 +52,17 @@ class NameList {
   // commands): take them as the list again. Records are counted.
   void Restore(uint32_t end);
 
+  // The first record naming this archive entry: the same name and
+  // directory, and with withDrive (-hf) the same drive or an entry without
+  // one. kNotFound when none does.
+  static constexpr uint32_t kNotFound = 0xFFFFFFFF;
+  uint32_t FindRecord(uint8_t drive, std::string_view dir, const ShortName& name,
+                      bool withDrive) const;
+  // Sets status character i (0-3) of the record at offset (the add
+  // commands mark names before the list is spilled).
+  void SetStatus(uint32_t offset, unsigned i, char c);
+  char Status(uint32_t offset, unsigned i) const;
+
   // The record starting at offset (its whole text up to and including the
   // LF); empty when offset is at or past the end or the text is broken.
   std::string_view RecordAt(uint32_t offset) const;

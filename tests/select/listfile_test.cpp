@@ -152,3 +152,38 @@ TEST(ListReaderTest, ABrokenRecordEndsTheList) {
 
 }  // namespace
 }  // namespace zaq
+
+namespace zaq {
+namespace {
+
+TEST(NameListFind, FindsTheRecordOfAnEntryAndKeepsItsMarks) {
+  Settings settings;
+  std::vector<uint8_t> area(NameList::kAreaSize);
+  NameList list(area.data(), settings);
+  for (const char* n : {"A.TXT", "SUB\\A.TXT", "c:SUB\\B.TXT", "README"}) {
+    const NameArg a = test::ArgOf(n);
+    list.OfferName(a.drive, a.dir.View(), a.pattern, false);
+  }
+  const ShortName a = test::ArgOf("A.TXT").pattern;
+  const ShortName b = test::ArgOf("B.TXT").pattern;
+  EXPECT_EQ(list.FindRecord(0, "", a, false), 0u);
+  EXPECT_EQ(list.FindRecord(0, "SUB\\", a, false), 11u);
+  EXPECT_EQ(list.FindRecord(0, "", test::ArgOf("README").pattern, false), 43u);
+  EXPECT_EQ(list.FindRecord(0, "", b, false), NameList::kNotFound);
+  // Without -hf the listed drive is not compared; with it the entry's is.
+  EXPECT_EQ(list.FindRecord(0, "SUB\\", b, false), 26u);
+  EXPECT_EQ(list.FindRecord(3, "SUB\\", b, true), 26u);
+  EXPECT_EQ(list.FindRecord(1, "SUB\\", b, true), NameList::kNotFound);
+
+  list.SetStatus(11, 1, '\t');
+  list.SetStatus(11, 3, '\t');
+  EXPECT_EQ(list.RecordAt(11), "SUB\\A.TXT \t \t\r\n");
+  EXPECT_EQ(list.Status(11, 1), '\t');
+  EXPECT_EQ(list.Status(0, 1), ' ');
+  // Marked records are no longer doubles of a fresh offer.
+  list.OfferName(0, "SUB\\", a, false);
+  EXPECT_EQ(list.Count(), 5);
+}
+
+}  // namespace
+}  // namespace zaq
