@@ -70,5 +70,8 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
 // archive ends first.
 bool NextSelectedEntry(ListReader& list, EntryStream& entries, FileDesc& diskFile,
                        ArchiveEntry& e);
+inline bool NextSelectedEntry(FileIo& io, ListReader& list, EntryStream& entries, ArchiveEntry& e) {
+  return NextSelectedEntry(list, entries, io.diskFile, e);
+}
 
 }  // namespace zaq
