@@ -33,7 +33,7 @@ void RunListCommand(Run& run) {
   Listing listing(run.console, s.noPathInNames);
   listing.PrintHeader();
   ArchiveEntry e;
-  while (NextSelectedEntry(run.io, listed, entries, e)) listing.PrintEntry(reader, e);
+  while (NextSelectedEntry(listed, entries, run.io.diskFile, e)) listing.PrintEntry(reader, e);
   listing.PrintTotals();
   // A listing changes nothing: the run simply ends.
   run.io.FinishRun("");
