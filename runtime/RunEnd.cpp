@@ -43,6 +43,9 @@ void FileIo::EndRun(std::string_view message, bool normal) {
                       &dictFile}) {
     CloseQuietly(*f);
   }
+  // Temporaries without a work directory were made in the start-up
+  // directory; a break in the middle of a walk may have left us elsewhere.
+  host_.ChangeDir(startupDir.View());
   if (tempPackA.InUse()) tempPackA.name.c[7] = '1';
   if (tempPackB.InUse()) tempPackB.name.c[7] = '0';
   DeleteQuietly(tempTokens);
