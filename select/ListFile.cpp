@@ -20,26 +20,31 @@ void ListReader::Rewind() {
   ended_ = false;
 }
 
+bool ListReader::Finish() {
+  ended_ = true;
+  return false;
+}
+
 bool ListReader::NextListedName(FileDesc& file) {
   if (ended_) return false;
-  if (!loaded_ && !Refill()) return ended_ = true, false;
+  if (!loaded_ && !Refill()) return Finish();
   if (place_ >= kWindow) {
     windowStart_ += kWindow;
     place_ -= kWindow;
-    if (!Refill()) return ended_ = true, false;
+    if (!Refill()) return Finish();
   }
-  if (place_ >= have_) return ended_ = true, false;
+  if (place_ >= have_) return Finish();
   const uint8_t* from = buf_.data() + place_;
   const void* lf = std::memchr(from, '\n', have_ - place_);
-  if (lf == nullptr) return ended_ = true, false;
+  if (lf == nullptr) return Finish();
   const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(lf) - from) + 1;
   RecordParts parts;
-  if (!SplitRecord({reinterpret_cast<const char*>(from), len}, parts)) return ended_ = true, false;
+  if (!SplitRecord({reinterpret_cast<const char*>(from), len}, parts)) return Finish();
 
   ParsedName parsed;
   DirPath scratch;
   DirPath& dir = file.dir != nullptr ? *file.dir : scratch;
-  if (!ParseNameText(parts.name, parsed, dir)) return ended_ = true, false;
+  if (!ParseNameText(parts.name, parsed, dir)) return Finish();
   file.drive = parsed.drive;
   file.name = parsed.pattern;
 

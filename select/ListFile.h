@@ -69,6 +69,8 @@ class ListReader {
 
  private:
   bool Refill();
+  // Marks the list ended (a refill found nothing, or a record is broken).
+  bool Finish();
 
   ListFileAccess& file_;
   std::array<uint8_t, kReadSize> buf_{};

@@ -2,6 +2,7 @@
 // I/O layer over a temporary directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ TEST_F(SelectRunTest, ModifyMarksAndNoHeading) {
   Select({"B.TXT"}, quiet);
   EXPECT_EQ(term.output, "");
   EXPECT_EQ(ListFileText(), "B.TXT \t \t\r\n");
+}
+
+TEST_F(SelectRunTest, TheModifyCommandsReadTheWholeListBack) {
+  Select({"*.*"});
+  const std::string spilled(reinterpret_cast<const char*>(list.Data()), list.End());
+  std::fill(area.begin(), area.end(), 0);  // the area served other work meanwhile
+  ReadListBack(io, list);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.Data()), list.End()), spilled);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 TEST_F(SelectRunTest, AnEmptySelectionEndsTheRun) {
