@@ -9,15 +9,25 @@ void ArcInSource::Seek(uint32_t pos) { io_.arcIn.position = pos; }
 
 uint32_t ArcInSource::Tell() { return io_.arcIn.position; }
 
-// Multi-volume reading hooks in here: the volume layer moves on to the next
-// volume when the position has passed this one's end.
-bool ArcInSource::AtEnd() { return io_.arcIn.position >= io_.arcIn.size; }
+// Past the end of a volume the archive may go on in the next one: a probe
+// read lets the volume layer switch (it puts the position at the same
+// distance into the next volume's data), and the probed byte is given back.
+bool ArcInSource::AtEnd() {
+  if (io_.arcIn.position < io_.arcIn.size) return false;
+  if (!io_.settings().multiVolume) return true;
+  uint8_t probe;
+  if (Read(&probe, 1) != 1) return true;
+  --io_.arcIn.position;
+  return false;
+}
 
 uint32_t ArcInSource::Read(uint8_t* buf, uint32_t count) {
   io_.input = &io_.arcIn;
   return io_.ReadBlock(buf, count);
 }
 
+// Multi-volume archives must also go back to their first volume; the
+// volume layer does that when it reopens ArcIn.
 void ArcInSource::Rewind() { io_.arcIn.position = 0; }
 
 bool NextEntryOrAbort(FileIo& io, ArchiveReader& reader, ArchiveEntry& e) {

@@ -183,3 +183,38 @@ TEST(ArchiveReaderTest, HugeStoredLengthEndsTheArchive) {
 
 }  // namespace
 }  // namespace zaq
+
+namespace zaq {
+namespace {
+
+// Arbitrary bytes, rich in backslashes, colons and dots: every read ends,
+// and each entry starts beyond the previous one.
+TEST(ArchiveReaderTest, ArbitraryBytesAlwaysEnd) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  const uint8_t alphabet[] = {'\\', ':', '.', 'A', 0, 28, 29, 0xFF};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> bytes(next() % 200);
+    for (auto& b : bytes) b = (next() & 1) ? alphabet[next() % sizeof alphabet] : next();
+    for (bool fullPath : {false, true}) {
+      test::MemorySource src(bytes);
+      ArchiveReader r(src, fullPath);
+      ArchiveEntry e;
+      uint32_t last = 0;
+      int entries = 0;
+      while (r.Next(e) == ReadStatus::Entry) {
+        ASSERT_GE(e.nextPos, e.entryPos + kEntryHeaderSize);
+        ASSERT_GE(e.entryPos, last);
+        ASSERT_LE(e.dir.length, 94u);
+        last = e.nextPos;
+        ASSERT_LT(++entries, 10);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zaq
