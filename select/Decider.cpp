@@ -42,6 +42,7 @@ bool Decider::DecideOverwriteExtract(const EntryHeader& entry) {
       console.PrintName(f.drive, f.dir != nullptr ? *f.dir : kNoDir, f.name);
       console.PrintText("can't be overwritten as it is a read-only file (delete it first)");
       console.NewLine();
+      io_.NoteFailure();  // the file asked for was not written
       return false;
     }
   }
