@@ -23,31 +23,38 @@ class BitReader {
     packedLength_ = packedLength;
     remaining_ = packedLength;
     len_ = pos_ = 0;
-    consumed_ = 0;
-    cur_ = 0;
-    mask_ = 0;
+    loaded_ = 0;
+    acc_ = 0;
+    accBits_ = 0;
     failed_ = false;
   }
 
   unsigned Bit() {
-    if (mask_ == 0) {
-      if (pos_ == len_ && !Refill()) {
+    if (accBits_ == 0) {
+      Fill();
+      if (accBits_ == 0) {
         failed_ = true;
         return 0;
       }
-      cur_ = buf_[pos_++];
-      ++consumed_;
-      mask_ = 0x80;
     }
-    unsigned b = (cur_ & mask_) ? 1 : 0;
-    mask_ >>= 1;
+    unsigned b = static_cast<unsigned>(acc_ >> 63);
+    acc_ <<= 1;
+    --accBits_;
     return b;
   }
 
   // n bits (n <= 32), most significant first.
   uint32_t Bits(unsigned n) {
-    uint32_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v = (v << 1) | Bit();
+    if (n == 0) return 0;
+    if (accBits_ < n) Fill();
+    if (accBits_ < n) {
+      uint32_t v = 0;
+      for (unsigned i = 0; i < n; ++i) v = (v << 1) | Bit();
+      return v;
+    }
+    uint32_t v = static_cast<uint32_t>(acc_ >> (64 - n));
+    acc_ <<= n;
+    accBits_ -= n;
     return v;
   }
 
@@ -55,9 +62,23 @@ class BitReader {
 
   // True when the last bit taken lies in the last byte of the packed area,
   // so the rest of that byte is padding and nothing follows.
-  bool AtLastByte() const { return !failed_ && consumed_ != 0 && consumed_ == packedLength_; }
+  bool AtLastByte() const {
+    const uint64_t taken = uint64_t{loaded_} * 8 - accBits_;
+    return !failed_ && taken != 0 && (taken - 1) / 8 + 1 == packedLength_;
+  }
 
  private:
+  // Tops up the accumulator from the input buffer, refilling the buffer
+  // from the packed area when it runs dry.
+  void Fill() {
+    while (accBits_ <= 56) {
+      if (pos_ == len_ && !Refill()) return;
+      acc_ |= uint64_t{buf_[pos_++]} << (56 - accBits_);
+      accBits_ += 8;
+      ++loaded_;
+    }
+  }
+
   bool Refill() {
     if (remaining_ == 0) return false;
     uint32_t want = remaining_ < cap_ ? remaining_ : cap_;
@@ -82,9 +103,9 @@ class BitReader {
   uint32_t remaining_ = 0;
   uint32_t len_ = 0;
   uint32_t pos_ = 0;
-  uint32_t consumed_ = 0;  // bytes taken into cur_ so far
-  uint8_t cur_ = 0;
-  uint8_t mask_ = 0;       // next bit of cur_; 0 = cur_ used up
+  uint32_t loaded_ = 0;  // bytes moved into the accumulator so far
+  uint64_t acc_ = 0;     // unread bits, left-aligned
+  unsigned accBits_ = 0;
   bool failed_ = false;
 };
 

@@ -19,6 +19,20 @@ class BitStore {
     else
       data_[i >> 3] &= static_cast<uint8_t>(~m);
   }
+  // The low n bits of v (n <= 32), most significant first, at bit i.
+  void Put(uint32_t i, uint32_t v, unsigned n) {
+    while (n) {
+      const unsigned room = 8 - (i & 7);
+      const unsigned take = room < n ? room : n;
+      const unsigned shift = room - take;
+      const uint8_t bits = static_cast<uint8_t>((v >> (n - take)) & ((1u << take) - 1));
+      const uint8_t mask = static_cast<uint8_t>(((1u << take) - 1) << shift);
+      uint8_t& byte = data_[i >> 3];
+      byte = static_cast<uint8_t>((byte & ~mask) | (bits << shift));
+      i += take;
+      n -= take;
+    }
+  }
 
  private:
   uint32_t bits_;

@@ -45,7 +45,7 @@ Decoder::Decoder(const Settings& settings)
       plain_(new uint8_t[kHalf]),
       side_(kSideBits),
       in_(input_.get(), kInputSize),
-      sequences_(in_, side_, settings.splitThreshold, kMaxValues),
+      sequences_(in_, side_, settings_.splitThreshold, kMaxValues),
       extra_(in_, side_, kMaxTokens) {}
 
 void Decoder::SetDictionary(const uint8_t* data, size_t n) {

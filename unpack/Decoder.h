@@ -1,7 +1,8 @@
 // The decoder: turns one entry's compressed data back into its bytes, and
 // copies stored entries. One Decoder serves a whole run; it owns its work
 // areas, allocated once, and keeps the history (and its position) from one
-// entry to the next for solid archives and dictionaries.
+// entry to the next for solid archives and dictionaries. The stream
+// parameters are taken from the Settings given at construction.
 #pragma once
 
 #include <cstddef>
@@ -81,7 +82,9 @@ class Decoder {
   uint16_t LongValue(uint8_t code, uint32_t extra) const;
   uint16_t DistanceValue(uint8_t code, uint32_t extra);
 
-  const Settings& settings_;
+  // A copy: the stream parameters stay fixed for the run, and the decoder
+  // must not depend on the lifetime of the caller's record.
+  const Settings settings_;
   const bool oldFormat_;
   const bool substituteFinalRun_;
 

@@ -1,5 +1,7 @@
 #include "unpack/PairDecoder.h"
 
+#include <bit>
+
 namespace zaq {
 
 namespace {
@@ -11,10 +13,17 @@ constexpr unsigned kMaxDepth = 40;
 bool PairDecoder::CopyRaw(uint32_t pos, uint32_t n, uint32_t& ones) {
   if (!Fits(pos, n)) return false;
   ones = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    unsigned b = in_.Bit();
-    side_.Set(pos + i, b);
-    ones += b;
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint32_t v = in_.Bits(32);
+    side_.Put(pos + i, v, 32);
+    ones += static_cast<uint32_t>(std::popcount(v));
+  }
+  if (i < n) {
+    const unsigned rest = n - i;
+    const uint32_t v = in_.Bits(rest);
+    side_.Put(pos + i, v, rest);
+    ones += static_cast<uint32_t>(std::popcount(v));
   }
   return true;
 }
