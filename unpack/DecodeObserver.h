@@ -1,7 +1,8 @@
 // Hooks for a caller that wants to see how a stream was coded, not only
 // what it decodes to: the compressor's cost-measuring re-parse takes the
-// code length of every symbol from here. The decoder calls them only when
-// an observer is attached.
+// code length of every symbol and the shape of every token from here. The
+// decoder calls them only when an observer is attached; decoding itself
+// is unchanged (a measuring caller passes an output that discards bytes).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@ namespace zaq {
 
 enum class DivisionCoding : uint8_t { Flat, Run, Table };
 
-// One division of a sequence as decoded: its symbols are
-// symbols[first, first + count) of the sequence of the given kind.
+// One division of a sequence: its symbols are [first, first + count) of
+// the sequence of the given kind.
 struct DivisionView {
   unsigned kind;
   uint32_t first;
@@ -21,12 +22,28 @@ struct DivisionView {
   const uint8_t* lengths;  // the table's code lengths for Table, else nullptr
 };
 
+// One match as it is output.
+struct MatchView {
+  uint32_t token;           // index in the block's TokenStream
+  uint32_t marker;          // LiteralStream index of its marker (N1 when exhausted)
+  uint32_t distanceCode;    // ValueStream index of its distance code
+  uint64_t length;          // bytes
+  uint64_t distance;        // bytes
+  bool collapsed;           // left out of the history
+  uint32_t outputStart;     // output-ring position of its first byte
+};
+
 class DecodeObserver {
  public:
   virtual ~DecodeObserver() = default;
-  // Called for every division of every sequence, in stream order of the
-  // divisions' symbol positions within their sequence.
+  // Every division of every sequence; flat divisions and runs as the
+  // division list is read, table-coded ones when their symbols are decoded.
   virtual void OnDivision(const DivisionView& division) = 0;
+  // count literal bytes output (a run, or 1 for an escape).
+  virtual void OnLiterals(uint32_t count) = 0;
+  virtual void OnMatch(const MatchView& match) = 0;
+  // After the block's last token: the final run of count bytes.
+  virtual void OnBlockEnd(uint32_t finalRun) = 0;
 };
 
 }  // namespace zaq

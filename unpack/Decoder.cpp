@@ -143,12 +143,12 @@ bool Decoder::Run(uint32_t from, uint32_t to, bool substitute) {
   return true;
 }
 
-bool Decoder::Match(uint64_t length, uint64_t distance) {
+bool Decoder::Match(uint64_t length, uint64_t distance, bool& collapsed) {
   if (!Room(length)) return false;
   produced_ += length;
   const uint32_t n = static_cast<uint32_t>(length);
   const uint16_t back = static_cast<uint16_t>(distance);
-  const bool collapsed =
+  collapsed =
       length >= settings_.collapseLength && distance <= 0x8000 + length / 2;
   if (!collapsed) {
     // Forward byte copy, so a distance shorter than the length repeats.
@@ -180,6 +180,7 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
     uint32_t end = li;
     while (end < literals && lit[end] != kMarker) ++end;
     if (!Run(li, end, true)) return false;
+    if (observer_ && end > li) observer_->OnLiterals(end - li);
     li = end;
 
     const uint8_t token = tokens_[i];
@@ -188,6 +189,7 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
       ++produced_;
       EmitLiteral(escape_);
       escape_ = static_cast<uint8_t>(extra_.Distance(i));
+      if (observer_) observer_->OnLiterals(1);
     } else {
       uint64_t length;
       if (token == 1) {
@@ -197,8 +199,13 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
       } else {
         length = (token - 2u) * unit + 3;
       }
+      const uint32_t codeIndex = longCodes + distIndex;
       const uint32_t v = DistanceValue(distCodes[distIndex++], extra_.Distance(i));
-      if (!Match(length, (v + 1) * unit)) return false;
+      const uint32_t start = out_.Position();
+      bool collapsed = false;
+      if (!Match(length, (v + 1) * unit, collapsed)) return false;
+      if (observer_)
+        observer_->OnMatch(MatchView{i, li, codeIndex, length, (v + 1) * unit, collapsed, start});
     }
     if (li < literals) ++li;  // the marker
     if (out_.Stopped()) return true;
@@ -207,6 +214,7 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
     delta_ = 0;
     if (!Run(li, literals, substituteFinalRun_)) return false;
   }
+  if (observer_) observer_->OnBlockEnd(literals - li);
   return true;
 }
 

@@ -57,7 +57,13 @@ class Decoder {
   // Bytes produced by the last DecodeEntry or CopyStored.
   uint64_t BytesWritten() const { return produced_; }
 
-  void SetObserver(DecodeObserver* observer) { sequences_.SetObserver(observer); }
+  // Attaches (or, with nullptr, detaches) the hooks of a measuring caller.
+  void SetObserver(DecodeObserver* observer) {
+    observer_ = observer;
+    sequences_.SetObserver(observer);
+  }
+  // A byte of the output ring (the stream's bytes, before unfiltering).
+  uint8_t OutputAt(uint32_t position) const { return out_.At(position); }
 
  private:
   enum class BlockEnd { More, Last, Broken };
@@ -78,7 +84,7 @@ class Decoder {
     Emit(b);
   }
   bool Run(uint32_t from, uint32_t to, bool substitute);
-  bool Match(uint64_t length, uint64_t distance);
+  bool Match(uint64_t length, uint64_t distance, bool& collapsed);
   uint16_t LongValue(uint8_t code, uint32_t extra) const;
   uint16_t DistanceValue(uint8_t code, uint32_t extra);
 
@@ -102,6 +108,7 @@ class Decoder {
   ExtraBits extra_;
   OutputRing out_;
   Unfilter unfilter_;
+  DecodeObserver* observer_ = nullptr;
 
   // Kept across entries.
   uint16_t hpos_ = 0;

@@ -284,5 +284,27 @@ TEST(Reconstruct, GarbledStreamIsUnscrambledBeforeBitsAreTaken) {
   EXPECT_EQ(io.output, Bytes("secret"));
 }
 
+struct Recorder : DecodeObserver {
+  std::string log;
+  void OnDivision(const DivisionView& d) override {
+    log += "div" + std::to_string(d.kind) + ":" + std::to_string(d.first) + "+" + std::to_string(d.count) + " ";
+  }
+  void OnLiterals(uint32_t n) override { log += "lit" + std::to_string(n) + " "; }
+  void OnMatch(const MatchView& m) override {
+    log += "match" + std::to_string(m.length) + "@" + std::to_string(m.distance) + (m.collapsed ? "c" : "") +
+           " marker" + std::to_string(m.marker) + " out" + std::to_string(m.outputStart) + " ";
+  }
+  void OnBlockEnd(uint32_t n) override { log += "end" + std::to_string(n); }
+};
+
+TEST(Reconstruct, ObserverSeesDivisionsAndTokens) {
+  Recorder rec;
+  Decoder d(Settings{});
+  d.SetObserver(&rec);
+  auto r = DecodeWith(d, One({{0, 2}, {2}, {{1, 8, 'E'}}, Bytes("ab\x0F" "c\x0F" "d")}, 8), 8);
+  ASSERT_EQ(r.result, DecodeResult::Ok);
+  EXPECT_EQ(rec.log, "div0:0+2 div2:0+1 div1:0+6 lit2 lit1 lit1 match3@3 marker4 out4 end1");
+}
+
 }  // namespace
 }  // namespace zaq::test
