@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +36,7 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + name;
 }
 
-bool ListHostDir(const std::string& dir, std::vector<HostItem>& items) {
+bool ReadHostDir(const std::string& dir, std::vector<HostItem>& items) {
   items.clear();
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
@@ -68,6 +70,64 @@ bool ListHostDir(const std::string& dir, std::vector<HostItem>& items) {
   return true;
 }
 
+// The file's present mode, size and time (a listing may be older).
+bool RefreshItem(const std::string& dir, HostItem& item) {
+  struct stat st {};
+  if (stat(JoinHost(dir, item.host).c_str(), &st) != 0) return false;
+  if (item.isDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+  item.mode = st.st_mode;
+  item.size = item.isDir ? 0 : static_cast<uint64_t>(st.st_size);
+  item.mtime = st.st_mtime;
+  return true;
+}
+
+}  // namespace
+
+// Listings of host directories with their short names, kept while the
+// directory is unchanged: every name call needs the short names of its
+// directory and of the directories above it. A listing is made again when
+// the directory's change time moves, when this layer changed it, and when
+// a name is not found in it (a change within one clock tick).
+struct DirCache {
+  struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime {};
+    timespec ctime {};
+    std::vector<HostItem> items;
+  };
+  static constexpr size_t kMaxDirs = 64;
+  std::map<std::string, Listing> dirs;
+
+  const std::vector<HostItem>* Get(const std::string& dir, bool fresh) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      dirs.erase(dir);
+      return nullptr;
+    }
+    auto it = dirs.find(dir);
+    if (!fresh && it != dirs.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        Same(it->second.mtime, st.st_mtim) && Same(it->second.ctime, st.st_ctim)) {
+      return &it->second.items;
+    }
+    if (it == dirs.end() && dirs.size() >= kMaxDirs) dirs.clear();
+    Listing& l = dirs[dir];
+    if (!ReadHostDir(dir, l.items)) {
+      dirs.erase(dir);
+      return nullptr;
+    }
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    return &l.items;
+  }
+  void Forget(const std::string& dir) { dirs.erase(dir); }
+  static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+};
+
+namespace {
+
 ShortName UpperName(const ShortName& n) {
   ShortName u;
   for (int i = 0; i < 11; ++i) u.c[i] = DosUpper(n.c[i]);
@@ -82,6 +142,19 @@ const HostItem* FindItem(const std::vector<HostItem>& items, const ShortName& na
   return nullptr;
 }
 
+// A name looked up in a directory; a miss is checked on a fresh listing.
+bool Lookup(DirCache& cache, const std::string& dir, const ShortName& name, HostItem& out) {
+  for (bool fresh : {false, true}) {
+    const std::vector<HostItem>* items = cache.Get(dir, fresh);
+    if (items == nullptr) return false;
+    if (const HostItem* found = FindItem(*items, name)) {
+      out = *found;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CurrentHostDir(std::string& out) {
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) == nullptr) return false;
@@ -92,7 +165,7 @@ bool CurrentHostDir(std::string& out) {
 // The host path named by a DOS path, all components existing
 // directories; with lastOut, the last component is not looked up but
 // returned as a name (for creating it).
-bool ResolveDosPath(std::string_view path, std::string& host, ShortName* lastOut) {
+bool ResolveDosPath(DirCache& cache, std::string_view path, std::string& host, ShortName* lastOut) {
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = DosUpper(path[0]);
     if (letter != 'A' + kHostDrive - 1) return false;
@@ -121,7 +194,6 @@ bool ResolveDosPath(std::string_view path, std::string& host, ShortName* lastOut
     *lastOut = last;
     parts.pop_back();
   }
-  std::vector<HostItem> items;
   for (std::string_view part : parts) {
     if (part == ".") continue;
     if (part == "..") {
@@ -132,24 +204,21 @@ bool ResolveDosPath(std::string_view path, std::string& host, ShortName* lastOut
     }
     ShortName want;
     if (!ParseStrictShort(part, want)) return false;
-    if (!ListHostDir(host, items)) return false;
-    const HostItem* found = FindItem(items, want);
-    if (found == nullptr || !found->isDir) return false;
-    host = JoinHost(host, found->host);
+    HostItem found;
+    if (!Lookup(cache, host, want, found) || !found.isDir) return false;
+    host = JoinHost(host, found.host);
   }
   return true;
 }
 
 // The host item of a name in the current directory.
-bool ResolveInCurrent(uint8_t drive, const ShortName& name, std::string& dir, HostItem& item) {
+bool ResolveInCurrent(DirCache& cache, uint8_t drive, const ShortName& name, std::string& dir, HostItem& item) {
   if (!DosHost::DriveExists(drive)) return false;
   if (!CurrentHostDir(dir)) return false;
-  std::vector<HostItem> items;
-  if (!ListHostDir(dir, items)) return false;
-  const HostItem* found = FindItem(items, name);
-  if (found == nullptr) return false;
-  item = *found;
-  return true;
+  if (Lookup(cache, dir, name, item) && RefreshItem(dir, item)) return true;
+  // The listing named a file that has gone or changed kind meanwhile.
+  cache.Forget(dir);
+  return Lookup(cache, dir, name, item) && RefreshItem(dir, item);
 }
 
 uint8_t AttributesOf(const HostItem& i) {
@@ -211,7 +280,9 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time) {
   return static_cast<int64_t>(mktime(&local));
 }
 
-DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd) {}
+DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd), cache_(std::make_unique<DirCache>()) {}
+
+DosHost::~DosHost() = default;
 
 void DosHost::SetArguments(int argc, char** argv) {
   arguments_.clear();
@@ -252,7 +323,6 @@ bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
   if (!CurrentHostDir(host)) return false;
   std::string dos = "\\";
   std::string parent = "/";
-  std::vector<HostItem> items;
   size_t i = 1;
   while (i < host.size()) {
     size_t next = host.find('/', i);
@@ -260,19 +330,21 @@ bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
     const std::string part = host.substr(i, next - i);
     i = next + 1;
     if (part.empty()) continue;
+    bool known = false;
     ShortName shortName;
-    const HostItem* found = nullptr;
-    if (ListHostDir(parent, items)) {
-      for (const HostItem& it : items) {
-        if (it.host == part && it.isDir) found = &it;
+    for (bool fresh : {false, true}) {
+      const std::vector<HostItem>* items = cache_->Get(parent, fresh);
+      if (items == nullptr) break;
+      for (const HostItem& it : *items) {
+        if (it.isDir && it.host == part) {
+          shortName = it.shortName;
+          known = true;
+        }
       }
+      if (known) break;
     }
-    if (found != nullptr) {
-      shortName = found->shortName;
-    } else {
-      // An unreadable parent: the name as it would appear alone there.
-      shortName = ShortNamesForDirectory({part})[0];
-    }
+    // An unreadable parent: the name as it would appear alone there.
+    if (!known) shortName = ShortNamesForDirectory({part})[0];
     dos += ShortNameText(shortName);
     dos += '\\';
     parent = JoinHost(parent, part);
@@ -282,18 +354,20 @@ bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
 
 bool DosHost::ChangeDir(std::string_view path) {
   std::string host;
-  if (!ResolveDosPath(path, host, nullptr)) return false;
+  if (!ResolveDosPath(*cache_, path, host, nullptr)) return false;
   return chdir(host.c_str()) == 0;
 }
 
 bool DosHost::MakeDir(std::string_view path) {
   std::string host;
   ShortName last;
-  if (!ResolveDosPath(path, host, &last)) return false;
-  std::vector<HostItem> items;
-  if (ListHostDir(host, items) && FindItem(items, last) != nullptr) return false;
+  if (!ResolveDosPath(*cache_, path, host, &last)) return false;
+  HostItem existing;
+  if (Lookup(*cache_, host, last, existing)) return false;
   const std::string target = JoinHost(host, Cp437ToUtf8(ShortNameText(last)));
-  return mkdir(target.c_str(), 0777) == 0;
+  const bool made = mkdir(target.c_str(), 0777) == 0;
+  cache_->Forget(host);
+  return made;
 }
 
 bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, Search& s, DirEntry& out) {
@@ -301,13 +375,16 @@ bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, 
   s.next = 0;
   if (!DriveExists(drive)) return false;
   std::string dir;
-  std::vector<HostItem> items;
-  if (!CurrentHostDir(dir) || !ListHostDir(dir, items)) return false;
+  if (!CurrentHostDir(dir)) return false;
+  const std::vector<HostItem>* items = cache_->Get(dir, true);
+  if (items == nullptr) return false;
   const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
-  for (const HostItem& i : items) {
+  for (const HostItem& listed : *items) {
+    if (!MatchesSearch(pattern, listed.shortName)) continue;
+    HostItem i = listed;
+    if (!RefreshItem(dir, i)) continue;
     const DirEntry e = EntryOf(i);
     if ((e.attr & hiddenKinds & ~attrs) != 0) continue;
-    if (!MatchesSearch(pattern, e.name)) continue;
     s.entries.push_back(e);
   }
   std::sort(s.entries.begin(), s.entries.end(),
@@ -337,7 +414,7 @@ int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
   }
   std::string dir;
   HostItem item;
-  if (!ResolveInCurrent(drive, name, dir, item) || item.isDir) return -1;
+  if (!ResolveInCurrent(*cache_, drive, name, dir, item) || item.isDir) return -1;
   const std::string path = JoinHost(dir, item.host);
   // Non-blocking so that a file replaced by a FIFO meanwhile cannot hang.
   int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -369,17 +446,17 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
   if (!IsCreatableName(UpperName(name))) return -1;
   std::string dir;
   if (!CurrentHostDir(dir)) return -1;
-  std::vector<HostItem> items;
-  if (!ListHostDir(dir, items)) return -1;
   const bool readOnly = (attr & kAttrReadOnly) != 0;
   int fd = -1;
-  if (const HostItem* found = FindItem(items, name)) {
+  HostItem found;
+  if (Lookup(*cache_, dir, name, found) && RefreshItem(dir, found)) {
     // DOS refuses to create over a directory or a read-only file.
-    if (found->isDir || (found->mode & S_IWUSR) == 0) return -1;
-    fd = ::open(JoinHost(dir, found->host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    if (found.isDir || (found.mode & S_IWUSR) == 0) return -1;
+    fd = ::open(JoinHost(dir, found.host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   } else {
     const std::string path = JoinHost(dir, Cp437ToUtf8(ShortNameText(UpperName(name))));
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
+    cache_->Forget(dir);
   }
   if (fd < 0) return -1;
   struct stat st {};
@@ -404,24 +481,26 @@ bool DosHost::Close(int handle) {
 bool DosHost::Delete(uint8_t drive, const ShortName& name) {
   std::string dir;
   HostItem item;
-  if (!ResolveInCurrent(drive, name, dir, item) || item.isDir) return false;
+  if (!ResolveInCurrent(*cache_, drive, name, dir, item) || item.isDir) return false;
   // DOS refuses to delete a read-only file.
   if ((item.mode & S_IWUSR) == 0) return false;
-  return unlink(JoinHost(dir, item.host).c_str()) == 0;
+  const bool done = unlink(JoinHost(dir, item.host).c_str()) == 0;
+  cache_->Forget(dir);
+  return done;
 }
 
 bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) {
   std::string dir;
   HostItem item;
-  if (!ResolveInCurrent(drive, from, dir, item) || item.isDir) return false;
+  if (!ResolveInCurrent(*cache_, drive, from, dir, item) || item.isDir) return false;
   const ShortName target = UpperName(to);
   if (!IsCreatableName(target) || DeviceOf(target) != DeviceName::None) return false;
-  std::vector<HostItem> items;
-  if (!ListHostDir(dir, items)) return false;
-  const HostItem* existing = FindItem(items, target);
-  if (existing != nullptr && existing->host != item.host) return false;
+  HostItem existing;
+  if (Lookup(*cache_, dir, target, existing) && existing.host != item.host) return false;
   const std::string newPath = JoinHost(dir, Cp437ToUtf8(ShortNameText(target)));
-  return ::rename(JoinHost(dir, item.host).c_str(), newPath.c_str()) == 0;
+  const bool done = ::rename(JoinHost(dir, item.host).c_str(), newPath.c_str()) == 0;
+  cache_->Forget(dir);
+  return done;
 }
 
 uint32_t DosHost::ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count) {
@@ -498,15 +577,16 @@ int DosHost::CreateUniqueTemp(uint8_t drive, ShortName& name) {
   std::string dir;
   if (!CurrentHostDir(dir)) return -1;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(std::time(nullptr));
-  std::vector<HostItem> items;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const uint32_t v = seed + static_cast<uint32_t>(attempt) * 40503u;
+  const uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(std::time(nullptr));
+  for (uint32_t attempt = 0; attempt < 1000; ++attempt) {
+    const uint32_t v = seed + attempt * 40503u;
     ShortName n = ShortName::FromRaw("ZQ000000$$$");
     for (int k = 0; k < 6; ++k) n.c[2 + k] = kHex[(v >> (4 * k)) & 15];
-    if (!ListHostDir(dir, items) || FindItem(items, n) != nullptr) continue;
+    HostItem existing;
+    if (Lookup(*cache_, dir, n, existing)) continue;
     const std::string path = JoinHost(dir, ShortNameText(n));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    cache_->Forget(dir);
     if (fd >= 0) {
       name = n;
       return fd;
@@ -519,15 +599,17 @@ int DosHost::CreateUniqueTemp(uint8_t drive, ShortName& name) {
 bool DosHost::ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target) {
   std::string dir;
   HostItem tempItem, targetItem;
-  if (!ResolveInCurrent(drive, temp, dir, tempItem) || tempItem.isDir) return false;
-  if (!ResolveInCurrent(drive, target, dir, targetItem) || targetItem.isDir) return false;
+  if (!ResolveInCurrent(*cache_, drive, temp, dir, tempItem) || tempItem.isDir) return false;
+  if (!ResolveInCurrent(*cache_, drive, target, dir, targetItem) || targetItem.isDir) return false;
   const std::string tempPath = JoinHost(dir, tempItem.host);
   const std::string targetPath = JoinHost(dir, targetItem.host);
   struct stat st {};
-  // lstat would see a link; the permissions kept are those of the file.
+  // stat, not lstat: the permissions kept are those of the file itself.
   if (stat(targetPath.c_str(), &st) != 0) return false;
   if (chmod(tempPath.c_str(), st.st_mode & 07777) != 0) return false;
-  return ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
+  const bool done = ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
+  cache_->Forget(dir);
+  return done;
 }
 
 void DosHost::InstallBreakHandler() { dos::InstallBreakHandler(); }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +56,15 @@ DeviceName DeviceOf(const ShortName& n);
 void DosStampOf(int64_t unixSeconds, uint16_t& date, uint16_t& time);
 int64_t UnixTimeOf(uint16_t date, uint16_t time);
 
+struct DirCache;
+
 class DosHost {
  public:
   // Console on the given descriptors (tests use pipes).
   DosHost(int inFd = 0, int outFd = 1);
+  ~DosHost();
+  DosHost(const DosHost&) = delete;
+  DosHost& operator=(const DosHost&) = delete;
 
   HostTerminal& terminal() { return terminal_; }
 
@@ -136,6 +142,7 @@ class DosHost {
 
  private:
   HostTerminal terminal_;
+  std::unique_ptr<DirCache> cache_;  // short names of host directories
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
