@@ -86,4 +86,9 @@ class ArcOutSink : public ArchiveSink {
   FileIo& io_;
 };
 
+// CopyEntryTo in a run: data that ends early prints "\r\nCan't read next
+// record from " and ArcIn's name and aborts, as for a short fixed record.
+void CopyEntryOrAbort(FileIo& io, ArchiveWriter& writer, ArchiveSource& src, const ArchiveEntry& e,
+                      const EntryHeader& h, uint8_t drive, const DirPath& dir, Garbler* garble = nullptr);
+
 }  // namespace zaq

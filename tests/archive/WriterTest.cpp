@@ -86,6 +86,24 @@ TEST(ArchiveWriterTest, FullPathWritesDrivePrefixAndReactsToDriveChanges) {
   EXPECT_EQ(sink.Bytes(), want.Bytes());
 }
 
+// A directory too long for one record is cut at its last whole component
+// that fits, so that readers still find the header behind it.
+TEST(ArchiveWriterTest, OverlongDirectoryIsCutToWholeComponents) {
+  std::string longDir = "\\";
+  while (longDir.size() < 80) longDir += "ABCDEFGH\\";
+  MemorySink sink;
+  ArchiveWriter w(sink, true, false);
+  EntryHeader h = Header("A.TXT");
+  w.WriteHead(h, 3, Dir(longDir.c_str()));
+  MemorySource src(sink.Bytes());
+  ArchiveReader r(src, true);
+  ArchiveEntry e;
+  ASSERT_EQ(r.Next(e), ReadStatus::Entry);
+  EXPECT_EQ(e.headerPos, 2u + 64u);
+  EXPECT_EQ(e.dir.View(), longDir.substr(0, 64));
+  EXPECT_EQ(e.drive, 3);
+}
+
 TEST(ArchiveWriterTest, IgnoreDirsWritesNoDirectory) {
   MemorySink sink;
   ArchiveWriter w(sink, false, true);
