@@ -20,6 +20,12 @@ constexpr std::string_view kCantReadRecord = "\r\nCan't read next record from ";
 constexpr std::string_view kPrompt = "Retry, Ignore or Abort? ";
 constexpr std::string_view kBreakMessage = "\r\n  Break signaled!";
 
+}  // namespace
+
+const char FileIo::kSolidDictionaryName[12] = "ZAQSTMP3TMP";
+
+namespace {
+
 void InitRecord(FileDesc& f, const char* role, DirPath* dir, const char* eleven) {
   f.role = role;
   f.dir = dir;
@@ -94,10 +100,13 @@ void FileIo::ApplyPlaces() {
     dictDir = s.dictionary.dir;
     SetNamed(dictFile, s.dictionary, false);
   }
-  if (s.solid) {
-    InitTemporary(listIn, "ListIn", &workDir, "ZAQSTMP3TMP");
-    listIn.drive = tempDrive;
-  }
+}
+
+void FileIo::UseSolidDictionaryName() {
+  CloseQuietly(listIn);
+  InitRecord(listIn, "ListIn", &workDir, kSolidDictionaryName);
+  listIn.keptFirst = 0;
+  listIn.drive = tempTokens.drive;
 }
 
 void FileIo::UseListIn(const NamedFile& name) { SetNamed(listIn, name, false); }

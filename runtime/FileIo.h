@@ -87,10 +87,14 @@ class FileIo : public BlockIo {
   void Start();
   // Places from the settings: drive of the temporary and list files (-b,
   // -hw), the work directory (-hw: its directory and name as a path), the
-  // -f list name, the -hu dictionary, the solid-mode dictionary file.
+  // -f list name, the -hu dictionary.
   void ApplyPlaces();
   // -u: ListIn takes the name, in the work directory on the name's drive.
   void UseListIn(const NamedFile& name);
+  // Solid mode (-ho): ListIn becomes the dictionary file ZAQSTMP3.TMP in
+  // the work directory; the end of the run deletes it.
+  void UseSolidDictionaryName();
+  static const char kSolidDictionaryName[12];
   // Puts the kept first letter back into a temporary or list-file name
   // just before the file is created.
   static void MarkInUse(FileDesc& f);

@@ -53,7 +53,9 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   DeleteQuietly(tempPackB);
   if (rewriteTemp != nullptr) DeleteQuietly(*rewriteTemp);
   if (!settings_.listOutName.given) DeleteQuietly(listOut);
-  if (settings_.solid) DeleteQuietly(listIn);
+  // ListIn is deleted only as the solid-mode dictionary, never as the
+  // operator's -u list.
+  if (listIn.name == ShortName::FromRaw(kSolidDictionaryName)) DeleteQuietly(listIn);
   host_.ChangeDir(startupDir.View());
   if (normal && backupMade_ && settings_.backup == BackupMode::KeepUntilNormalEnd) DeleteQuietly(backup_);
   console_.PrintText(message);

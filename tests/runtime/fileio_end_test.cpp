@@ -48,17 +48,30 @@ TEST_F(FileIoEndTest, NormalEndDeletesTemporariesAndReturnsHome) {
   EXPECT_TRUE(fs::exists(dir / "ZAQSTMP0.TMP"));
 }
 
-TEST_F(FileIoEndTest, ListNamedWithFStaysAndSolidDictionaryGoes) {
+TEST_F(FileIoEndTest, ListFilesOfTheOperatorStay) {
   settings.listOutName.given = true;
   settings.listOutName.name = ShortName::FromRaw("MYLIST  LST");
   settings.solid = true;
   io.ApplyPlaces();
   EXPECT_FALSE(io.listOut.InUse());
   Create(io.listOut);
-  Create(io.listIn);
-  EXPECT_TRUE(fs::exists(dir / "ZAQSTMP3.TMP"));
+  WriteHostFile(dir / "NAMES.LST", "A.TXT\r\n");
+  NamedFile u;
+  u.given = true;
+  u.name = ShortName::FromRaw("NAMES   LST");
+  io.UseListIn(u);
+  ASSERT_TRUE(io.OpenSource(io.listIn));
   EXPECT_EQ(EndStatus([&] { io.FinishRun(""); }), kExitOk);
   EXPECT_TRUE(fs::exists(dir / "MYLIST.LST"));
+  EXPECT_TRUE(fs::exists(dir / "NAMES.LST"));
+}
+
+TEST_F(FileIoEndTest, SolidDictionaryGoes) {
+  settings.solid = true;
+  io.UseSolidDictionaryName();
+  Create(io.listIn);
+  EXPECT_TRUE(fs::exists(dir / "ZAQSTMP3.TMP"));
+  EXPECT_EQ(EndStatus([&] { io.AbortRun(""); }), kExitAborted);
   EXPECT_FALSE(fs::exists(dir / "ZAQSTMP3.TMP"));
 }
 

@@ -81,3 +81,17 @@ TEST_F(FileIoPromptTest, CreateOverReadOnlyFileNamesTheDestination) {
 
 }  // namespace
 }  // namespace zaq::test
+
+namespace zaq::test {
+namespace {
+
+TEST_F(FileIoPromptTest, BreakWhileAskingEndsAsABreak) {
+  term.beforeRead = [] { dos::SignalBreak(); };
+  Answers("a\n");
+  EXPECT_EQ(EndStatus([&] { io.OpenSource(io.diskFile); }), kExitAborted);
+  const std::string out = Output();
+  EXPECT_EQ(out.substr(out.size() - 21), "\r\n  Break signaled!\r\n");
+}
+
+}  // namespace
+}  // namespace zaq::test
