@@ -155,23 +155,32 @@ bool CodeTree::Insert(uint32_t code, unsigned len, unsigned symbol) {
 }
 
 bool CodeTree::Build(const uint8_t* lengths, unsigned alphabetSize) {
+  // Symbols grouped by length, in increasing symbol order within a length.
+  uint16_t perLength[kMaxCodeLength + 2] = {};
+  for (unsigned s = 0; s < alphabetSize; ++s) {
+    if (lengths[s] > kMaxCodeLength) return false;
+    ++perLength[lengths[s]];
+  }
+  uint16_t startOf[kMaxCodeLength + 2] = {};
+  for (unsigned len = 2; len <= kMaxCodeLength + 1; ++len)
+    startOf[len] = static_cast<uint16_t>(startOf[len - 1] + perLength[len - 1]);
+  uint16_t sorted[256];
+  for (unsigned s = 0; s < alphabetSize; ++s)
+    if (lengths[s]) sorted[startOf[lengths[s]]++] = static_cast<uint16_t>(s);
+
   nodes_ = 0;
   overflow_ = false;
   NewNode(false, 0);
   uint32_t code = 0;
   unsigned leaves = 0;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    for (unsigned s = 0; s < alphabetSize; ++s) {
-      if (lengths[s] != len) continue;
+    for (unsigned k = 0; k < perLength[len]; ++k, ++leaves) {
       if (code >= (1u << len)) return false;  // more codes than this length allows
-      if (!Insert(code, len, s)) return false;
+      if (!Insert(code, len, sorted[leaves])) return false;
       ++code;
-      ++leaves;
     }
     code <<= 1;
   }
-  for (unsigned s = 0; s < alphabetSize; ++s)
-    if (lengths[s] > kMaxCodeLength) return false;
   // Every code of the last length used up means a complete code; then a
   // 0-child is always present wherever a 1-child is.
   if (leaves < 2 || code != (1u << (kMaxCodeLength + 1))) return false;
@@ -192,7 +201,12 @@ void CodeTree::Order() {
     const unsigned n = order_[i];
     for (unsigned b = 0; b < 2; ++b) {
       const unsigned ch = child_[n][b];
-      if (!leaf_[ch]) order_[internalCount_++] = static_cast<uint16_t>(ch);
+      if (leaf_[ch]) {
+        link_[n][b] = static_cast<uint16_t>(kLeafLink | child_[ch][0]);
+      } else {
+        link_[n][b] = static_cast<uint16_t>(ch);
+        order_[internalCount_++] = static_cast<uint16_t>(ch);
+      }
     }
   }
 }

@@ -34,6 +34,10 @@ class CodeTree {
   unsigned InternalCount() const { return internalCount_; }
   unsigned Internal(unsigned i) const { return order_[i]; }
   unsigned Depth(unsigned n) const { return depth_[n]; }
+  // The branch of internal node n: the child's index, or kLeafLink plus
+  // the symbol when the child is a leaf (one load per step of a walk).
+  static constexpr uint16_t kLeafLink = 0x8000;
+  uint16_t Link(unsigned n, unsigned bit) const { return link_[n][bit]; }
 
  private:
   bool Insert(uint32_t code, unsigned len, unsigned symbol);
@@ -44,6 +48,7 @@ class CodeTree {
   bool leaf_[kMaxNodes];
   uint8_t depth_[kMaxNodes];
   uint16_t order_[kMaxNodes];
+  uint16_t link_[kMaxNodes][2];
   unsigned nodes_ = 0;
   unsigned internalCount_ = 0;
   bool overflow_ = false;

@@ -54,8 +54,11 @@ bool SequenceDecoder::ReadNodeStreams(const CodeTree& tree, unsigned kind, uint3
 // so a walk never reads past the stream it is in.
 uint8_t SequenceDecoder::NextSymbol(const CodeTree& tree) {
   unsigned n = 0;
-  while (!tree.IsLeaf(n)) n = tree.Child(n, side_.Get(next_[n]++));
-  return static_cast<uint8_t>(tree.Symbol(n));
+  for (;;) {
+    const uint16_t link = tree.Link(n, side_.Get(next_[n]++));
+    if (link & CodeTree::kLeafLink) return static_cast<uint8_t>(link);
+    n = link;
+  }
 }
 
 bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count) {
