@@ -38,7 +38,7 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   uint32_t p = 0;
 
   if (n >= 2 && peek[1] == ':') {
-    if (fullPath_) {
+    if (*fullPath_) {
       drive_ = static_cast<uint8_t>(peek[0] - 64);
       dir_.Clear();
       dirPending_ = true;
@@ -74,7 +74,7 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
 
   if (e.InDirectory()) {
     e.dir = dir_;
-    e.drive = fullPath_ ? drive_ : 0;
+    e.drive = *fullPath_ ? drive_ : 0;
   } else {
     e.dir.Clear();
     e.drive = 0;

@@ -7,6 +7,7 @@
 
 #include "zaq/DosTypes.h"
 #include "zaq/EntryHeader.h"
+#include "zaq/Settings.h"
 
 namespace zaq {
 
@@ -56,7 +57,14 @@ enum class ReadStatus : uint8_t {
 class ArchiveReader {
  public:
   // fullPath: -hf, drive prefixes are taken (else skipped).
-  ArchiveReader(ArchiveSource& source, bool fullPath) : source_(source), fullPath_(fullPath) {}
+  ArchiveReader(ArchiveSource& source, bool fullPath)
+      : source_(source), ownFullPath_(fullPath), fullPath_(&ownFullPath_) {}
+  // In a run: -hf as the settings hold it when each entry is read (an
+  // option after the archive name may still set it).
+  ArchiveReader(ArchiveSource& source, const Settings& settings)
+      : source_(source), fullPath_(&settings.fullPath) {}
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Reads the entry at the next position and moves past it.
   ReadStatus Next(ArchiveEntry& e);
@@ -75,7 +83,8 @@ class ArchiveReader {
 
  private:
   ArchiveSource& source_;
-  bool fullPath_;
+  bool ownFullPath_ = false;
+  const bool* fullPath_;
   DirPath dir_;
   uint8_t drive_ = 0;
   bool dirPending_ = false;  // a new directory began and no directory line showed it yet

@@ -24,7 +24,7 @@ void RunListCommand(Run& run) {
   NameList list(run.areas.Area(WorkAreas::kNameListSlot), s);
   PatternBuffer patterns;
   ArcInSource source(run.io);
-  ArchiveReader reader(source, s.fullPath);
+  ArchiveReader reader(source, s);
   SelectFromArchive(run.io, run.names, list, patterns, reader, SelectOptions{});
 
   ListOutAccess listFile(run.io);
