@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/HelpText.h"
+#include "support/ArchiveBuilder.h"
 
 namespace zaq::test {
 namespace {
@@ -24,12 +27,17 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs zaq in a fresh directory; env is "" (ZAQ_SW unset) or the value.
-Result RunZaq(const std::vector<std::string>& args, const std::string& input, const char* zaqSw = nullptr) {
+using Setup = std::function<void(const std::string& dir)>;
+
+// Runs zaq in a fresh directory (prepared by setup); ZAQ_SW is unset
+// unless zaqSw is given.
+Result RunZaq(const std::vector<std::string>& args, const std::string& input, const char* zaqSw = nullptr,
+              const Setup& setup = nullptr) {
   const char* bin = std::getenv("ZAQ_BIN");
   std::string zaq = bin ? bin : ZAQ_BIN_PATH;
   char dir[] = "/tmp/zaq_shell_XXXXXX";
   if (mkdtemp(dir) == nullptr) return {};
+  if (setup) setup(dir);
   std::string cmd = "cd " + Quote(dir) + " && printf '%s' " + Quote(input) + " | env -u ZAQ_SW ";
   if (zaqSw) cmd += "ZAQ_SW=" + Quote(zaqSw) + " ";
   cmd += Quote(zaq);
@@ -85,6 +93,48 @@ TEST(StartupProgram, ListFileNamedBeforeTheArchiveIsOpenedAtOnce) {
   Result r = RunZaq({"l", "-umissing.lst", "arc"}, "");
   EXPECT_NE(r.out.find("Can't open as source MISSING.LST"), std::string::npos);
   EXPECT_EQ(r.status, 2);  // end of input at the error prompt is Abort
+}
+
+void ThreeEntryArchive(const std::string& dir, const std::string& name) {
+  ArchiveBuilder().Stored("A.TXT", "aaa").Stored("B.TXT", "bbbb").Stored("C.TXT", "cc").WriteFile(dir + "/" + name);
+}
+
+// Which of A.TXT, B.TXT, C.TXT a listing shows.
+std::string Listed(const std::string& out) {
+  std::string s;
+  for (const char* n : {"A.TXT", "B.TXT", "C.TXT"})
+    if (out.find(std::string("\r\n") + n + " ") != std::string::npos) s += n[0];
+  return s;
+}
+
+TEST(StartupProgram, ArchiveNameAndNamesReachTheDriver) {
+  auto setup = [](const std::string& dir) {
+    ThreeEntryArchive(dir, "ARC.ZAQ");
+    ThreeEntryArchive(dir, "ARC.ZIP");
+    ArchiveBuilder().Stored("A.TXT", "a").WriteFile(dir + "/ARC");
+    std::ofstream(dir + "/names.lst", std::ios::binary) << "b.txt  a comment\r\nc.txt\r\na.txt";
+  };
+  struct Row {
+    std::vector<std::string> args;
+    const char* listed;
+  } const rows[] = {
+      {{"l", "arc"}, "ABC"},
+      {{"l", "arc.zip", "b.txt"}, "B"},          // the extension becomes ZAQ
+      {{"l", "-a", "arc.zip", "*.*", "-xa.txt"}, "BC"},
+      {{"l", "-a", "arc"}, "A"},                  // blank extension
+      {{"l", "arc", "-x", "b.txt"}, "AC"},
+      {{"l", "arc", "-unames.lst"}, "BC"},        // the last line has no CR LF
+      {{"l", "arc", "-x-unames.lst"}, ""},
+  };
+  for (const Row& r : rows) {
+    std::string trace;
+    for (const auto& a : r.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    Result res = RunZaq(r.args, "", nullptr, setup);
+    EXPECT_EQ(Listed(res.out), r.listed) << res.out;
+  }
+  Result res = RunZaq({"l", "arc", "-unames.lst"}, "", nullptr, setup);
+  EXPECT_NE(res.out.find("  Using list file NAMES.LST"), std::string::npos) << res.out;
 }
 
 }  // namespace
