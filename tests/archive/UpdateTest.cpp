@@ -101,6 +101,46 @@ TEST_F(UpdateFixture, RewriteReplacesTheArchiveKeepingItsPermissions) {
   EXPECT_EQ(ReadHostFile(dir / "ARCH.ZAQ").size(), Expected().size() + 28);
 }
 
+// The add commands' cycle on a new archive: each entry's header patched
+// after its data, then the archive cut, closed and reopened at its end.
+TEST_F(UpdateFixture, NewArchiveGrowsEntryByEntry) {
+  io.arcIn.name = io.arcOut.name = test::ShortNameOf("NEW.ZAQ");
+  ArchiveUpdate update(io);
+  ASSERT_FALSE(update.ArchiveExists());
+  ASSERT_TRUE(update.BeginNew());
+  ASSERT_TRUE(update.EndRewrite());
+  ASSERT_TRUE(update.ReopenAtEnd());
+  EXPECT_EQ(ReadHostFile(dir / "NEW.ZAQ"), "");
+
+  ArcOutSink sink(io);
+  ArchiveWriter writer(sink, false, false);
+  ArchiveBuilder want;
+  const DirPath sub = [] {
+    DirPath d;
+    d.Set("SUB\\");
+    return d;
+  }();
+  for (const char* data : {"one", "second"}) {
+    test::EntrySpec spec;
+    spec.name = "F.TXT";
+    spec.data = data;
+    EntryHeader h = ArchiveBuilder::MakeHeader(spec);
+    const EntryHeader final = h;
+    h.storedLength = 0;
+    h.check = {};
+    const uint32_t at = writer.WriteHead(h, 0, sub);
+    sink.Write(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(std::string(data).size()));
+    writer.FinishHeader(at, final.storedLength, final.check);
+    ASSERT_TRUE(update.CommitEntry());
+
+    if (want.Size() == 0) want.Path("SUB\\");
+    spec.attr |= kFlagInDirectory;
+    want.Entry(spec);
+    EXPECT_EQ(ReadHostFile(dir / "NEW.ZAQ"), want.String());
+  }
+  update.Close();
+}
+
 TEST_F(UpdateFixture, AbortBeforeTheCutLeavesTheArchiveAsItWas) {
   ArchiveUpdate update(io);
   CopyAllButDrop(update, 1);
