@@ -33,7 +33,9 @@ bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const Fil
   if (host_.ChangeDir(path)) return true;
 
   // Component by component from the left; the drive and a leading "\"
-  // belong to the first one. Each is entered from where the walk stands.
+  // belong to the first one. An absolute path is entered whole up to each
+  // component, a relative one a component at a time from where the walk
+  // stands.
   const std::string lead = path.substr(0, prefix) + (path.size() > prefix && path[prefix] == '\\' ? "\\" : "");
   std::vector<std::string> parts;
   size_t i = lead.size();
@@ -43,11 +45,12 @@ bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const Fil
     if (next > i) parts.push_back(path.substr(i, next - i));
     i = next + 1;
   }
+  const bool absolute = lead.size() > prefix;
   bool allEntered = true;
   std::string upToHere = lead;
   for (size_t k = 0; k < parts.size(); ++k) {
-    const std::string step = k == 0 ? lead + parts[k] : parts[k];
     upToHere += (k == 0 ? "" : "\\") + parts[k];
+    const std::string step = absolute ? upToHere : k == 0 ? lead + parts[k] : parts[k];
     if (host_.ChangeDir(step)) continue;
     console_.PrintText(kCantChange);
     console_.PrintText(NameToConsole(upToHere));

@@ -123,6 +123,16 @@ struct DirCache {
     return &l.items;
   }
   void Forget(const std::string& dir) { dirs.erase(dir); }
+
+  // Host paths of the current directories reported in DOS form, so that
+  // entering such a form again reaches the same directory even when an
+  // alias on the way has changed since (a sibling came or went).
+  static constexpr size_t kMaxKnown = 256;
+  std::map<std::string, std::string> known;
+  void Remember(const std::string& dosForm, const std::string& host) {
+    if (known.size() >= kMaxKnown) known.clear();
+    known[dosForm] = host;
+  }
   static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 };
 
@@ -193,6 +203,22 @@ bool ResolveDosPath(DirCache& cache, std::string_view path, std::string& host, S
     if (!ParseStrictShort(parts.back(), last) || !IsCreatableName(last)) return false;
     *lastOut = last;
     parts.pop_back();
+  }
+  if (absolute) {
+    // The longest leading part that names a directory reported before.
+    for (size_t k = parts.size(); k > 0; --k) {
+      std::string key = "\\";
+      for (size_t j = 0; j < k; ++j) {
+        for (char c : parts[j]) key += DosUpper(c);
+        key += '\\';
+      }
+      const auto it = cache.known.find(key);
+      struct stat st {};
+      if (it == cache.known.end() || stat(it->second.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      host = it->second;
+      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k));
+      break;
+    }
   }
   for (std::string_view part : parts) {
     if (part == ".") continue;
@@ -349,6 +375,7 @@ bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
     dos += '\\';
     parent = JoinHost(parent, part);
   }
+  cache_->Remember(dos, host);
   return out.Set(dos);
 }
 

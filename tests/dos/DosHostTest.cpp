@@ -185,6 +185,21 @@ TEST_F(DosHostTest, DirectoriesInDosForm) {
   EXPECT_FALSE(host.GetCurrentDir(1, cur));
 }
 
+TEST_F(DosHostTest, ReportedDirectoryIsReachedAgainAfterItsAliasMoved) {
+  std::filesystem::create_directories(dir / "longdirname_b/inner");
+  std::filesystem::current_path(dir / "longdirname_b");
+  DirPath cur;
+  ASSERT_TRUE(host.GetCurrentDir(0, cur));
+  EXPECT_NE(cur.View().find("\\LONGDI~1\\"), std::string_view::npos);
+  // A sibling that sorts first takes the alias number 1.
+  std::filesystem::create_directory(dir / "longdirname_a");
+  ASSERT_TRUE(host.ChangeDir("\\"));
+  ASSERT_TRUE(host.ChangeDir(cur.View()));
+  EXPECT_EQ(std::filesystem::current_path(), dir / "longdirname_b");
+  ASSERT_TRUE(host.ChangeDir(std::string(cur.View()) + "INNER"));
+  EXPECT_EQ(std::filesystem::current_path(), dir / "longdirname_b/inner");
+}
+
 TEST_F(DosHostTest, MakeDirCreatesUnderItsDosName) {
   EXPECT_TRUE(host.MakeDir("NewDir"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "NEWDIR"));
