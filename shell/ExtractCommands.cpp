@@ -37,15 +37,19 @@ struct ExtractMode {
 // The dictionary of -hu primes the history: its first 65,532 bytes at most.
 void LoadDictionary(FileIo& io, Decoder& decoder) {
   FileDesc& dict = io.dictFile;
-  if (!io.settings().dictionary.given || !dict.IsOpen() || dict.size == 0) return;
+  if (!io.settings().dictionary.given) return;
+  if (!io.OpenExisting(dict) || !dict.IsOpen()) return;
   uint32_t n = dict.size < 65532 ? dict.size : 65532;
-  std::vector<uint8_t> bytes(n);
-  FileDesc* saved = io.input;
-  io.input = &dict;
-  dict.position = 0;
-  io.ReadExact(bytes.data(), n);
-  io.input = saved;
-  decoder.SetDictionary(bytes.data(), n);
+  if (n > 0) {
+    std::vector<uint8_t> bytes(n);
+    FileDesc* saved = io.input;
+    io.input = &dict;
+    dict.position = 0;
+    io.ReadExact(bytes.data(), n);
+    io.input = saved;
+    decoder.SetDictionary(bytes.data(), n);
+  }
+  io.CloseFile(dict);
 }
 
 // An entry whose directory or name would lead outside the present

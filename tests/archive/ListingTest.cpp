@@ -13,7 +13,7 @@ namespace zaq {
 namespace {
 
 using test::ArchiveBuilder;
-using test::EntrySpec;
+using test::EntryFields;
 
 class CaptureTerminal : public dos::Terminal {
  public:
@@ -26,26 +26,26 @@ class CaptureTerminal : public dos::Terminal {
 };
 
 TEST(ListingTest, EntryLines) {
-  EntrySpec stored;
+  EntryFields stored;
   stored.name = "STORED.TXT";
   stored.data = "abc";
-  EntrySpec empty;
+  EntryFields empty;
   empty.name = "A.TXT";
-  EntrySpec packed;
+  EntryFields packed;
   packed.name = "ABCDEFGH.C";
   packed.data = std::string(3, 'x');
   packed.originalLength = 8;
   packed.attr = kAttrReadOnly | kAttrHidden | kAttrSystem | kFlagInDirectory | kFlagGarbled;
   packed.time = PackTime(23, 59, 58);
   packed.date = PackDate(2005, 12, 31);
-  EntrySpec volume;
+  EntryFields volume;
   volume.name = "LABEL";
   volume.attr = kAttrVolume | kFlagContinuation;
   volume.time = 0;
   volume.date = 0;
 
   struct Case {
-    EntrySpec spec;
+    EntryFields fields;
     const char* line;
   } cases[] = {
       {stored, "STORED.TXT            3          3 1.000 93-01-01 12:00:00 3100c42c     A--R"},
@@ -53,7 +53,7 @@ TEST(ListingTest, EntryLines) {
       {volume, "LABEL                 0          0 0.000 80-00-00 00:00:00 ad9fa0aa   V ---R"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatEntryLine(ArchiveBuilder::MakeHeader(c.spec)), c.line) << c.spec.name;
+    EXPECT_EQ(FormatEntryLine(ArchiveBuilder::MakeHeader(c.fields)), c.line) << c.fields.name;
 
   // Field widths hold for a full 8.3 name, all flags and every attribute.
   std::string line = FormatEntryLine(ArchiveBuilder::MakeHeader(packed));
@@ -93,7 +93,7 @@ std::string ListAll(const ArchiveBuilder& b, bool fullPath, bool noPath) {
 }
 
 TEST(ListingTest, DirectoryLinesBeforeEachGroup) {
-  EntrySpec a1, a2, b1, root;
+  EntryFields a1, a2, b1, root;
   a1.name = "A1.TXT";
   a2.name = "A2.TXT";
   b1.name = "B1.TXT";
@@ -101,7 +101,7 @@ TEST(ListingTest, DirectoryLinesBeforeEachGroup) {
   a1.attr = a2.attr = b1.attr = kAttrArchive | kFlagInDirectory;
   ArchiveBuilder b;
   b.Entry(root).Path("C:\\A\\").Entry(a1).Entry(root).Entry(a2).Path("\\B\\").Entry(b1);
-  auto line = [](const EntrySpec& s) { return FormatEntryLine(ArchiveBuilder::MakeHeader(s)) + "\r\n"; };
+  auto line = [](const EntryFields& s) { return FormatEntryLine(ArchiveBuilder::MakeHeader(s)) + "\r\n"; };
 
   EXPECT_EQ(ListAll(b, true, false),
             line(root) + "C:\\A\\\r\n" + line(a1) + line(root) + line(a2) + "C:\\B\\\r\n" + line(b1));
@@ -113,7 +113,7 @@ TEST(ListingTest, DirectoryLinesBeforeEachGroup) {
 TEST(ListingTest, DirectoryLineWaitsForAnEntryInIt) {
   // A path record followed by an entry outside it: the line comes with the
   // first entry that lies in the directory.
-  EntrySpec in, out;
+  EntryFields in, out;
   in.name = "IN.TXT";
   in.attr = kAttrArchive | kFlagInDirectory;
   out.name = "OUT.TXT";

@@ -12,7 +12,7 @@ namespace zaq {
 namespace {
 
 using test::ArchiveBuilder;
-using test::EntrySpec;
+using test::EntryFields;
 using test::MemorySource;
 
 struct Seen {
@@ -38,8 +38,8 @@ std::vector<Seen> ReadAll(const ArchiveBuilder& b, bool fullPath, ReadStatus* la
   return out;
 }
 
-EntrySpec InDir(const char* name, const char* data = "") {
-  EntrySpec e;
+EntryFields InDir(const char* name, const char* data = "") {
+  EntryFields e;
   e.name = name;
   e.data = data;
   e.attr = kAttrArchive | kFlagInDirectory;
@@ -128,7 +128,7 @@ TEST(ArchiveReaderTest, DrivePrefixTakenOnlyWithFullPath) {
 
 TEST(ArchiveReaderTest, ThirteenByteRuleSeparatesComponentsFromHeaders) {
   // A time whose low byte is 92 puts a backslash 13th in the header.
-  EntrySpec t;
+  EntryFields t;
   t.name = "ABCDEFGH.TXT";
   t.time = 0x015C;
   ArchiveBuilder b;
@@ -154,12 +154,12 @@ TEST(ArchiveReaderTest, JoinedArchivesReadAsOne) {
 }
 
 TEST(ArchiveReaderTest, ShortHeaderOrTooSmallStoredLengthStops) {
-  EntrySpec tiny;
+  EntryFields tiny;
   tiny.storedLength = 27;
   ArchiveBuilder shortTail, tooSmall, zero;
   shortTail.Stored("A.TXT", "a").Raw(std::string(27, 'Q'));
   tooSmall.Stored("A.TXT", "a").Entry(tiny).Stored("B.TXT", "b");
-  EntrySpec nul;
+  EntryFields nul;
   nul.storedLength = 0;
   zero.Entry(nul);
   for (const ArchiveBuilder* b : {&shortTail, &tooSmall, &zero}) {
@@ -171,7 +171,7 @@ TEST(ArchiveReaderTest, ShortHeaderOrTooSmallStoredLengthStops) {
 }
 
 TEST(ArchiveReaderTest, HugeStoredLengthEndsTheArchive) {
-  EntrySpec big;
+  EntryFields big;
   big.storedLength = 0xFFFFFFFF;
   ReadStatus last;
   ArchiveBuilder c;

@@ -121,10 +121,10 @@ TEST_F(UpdateFixture, NewArchiveGrowsEntryByEntry) {
     return d;
   }();
   for (const char* data : {"one", "second"}) {
-    test::EntrySpec spec;
-    spec.name = "F.TXT";
-    spec.data = data;
-    EntryHeader h = ArchiveBuilder::MakeHeader(spec);
+    test::EntryFields fields;
+    fields.name = "F.TXT";
+    fields.data = data;
+    EntryHeader h = ArchiveBuilder::MakeHeader(fields);
     const EntryHeader final = h;
     h.storedLength = 0;
     h.check = {};
@@ -134,8 +134,8 @@ TEST_F(UpdateFixture, NewArchiveGrowsEntryByEntry) {
     ASSERT_TRUE(update.CommitEntry());
 
     if (want.Size() == 0) want.Path("SUB\\");
-    spec.attr |= kFlagInDirectory;
-    want.Entry(spec);
+    fields.attr |= kFlagInDirectory;
+    want.Entry(fields);
     EXPECT_EQ(ReadHostFile(dir / "NEW.ZAQ"), want.String());
   }
   update.Close();

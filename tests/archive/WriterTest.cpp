@@ -14,7 +14,7 @@ namespace zaq {
 namespace {
 
 using test::ArchiveBuilder;
-using test::EntrySpec;
+using test::EntryFields;
 using test::MemorySink;
 using test::MemorySource;
 
@@ -25,7 +25,7 @@ DirPath Dir(const char* text) {
 }
 
 EntryHeader Header(const char* name, uint8_t attr = kAttrArchive) {
-  EntrySpec s;
+  EntryFields s;
   s.name = name;
   s.attr = attr;
   return ArchiveBuilder::MakeHeader(s);
@@ -118,7 +118,7 @@ TEST(ArchiveWriterTest, IgnoreDirsWritesNoDirectory) {
 // directory moves the record to the next one, and -hf-less copies lose
 // stored drives.
 TEST(ArchiveWriterTest, CopyRegeneratesPathRecords) {
-  EntrySpec first, second, third;
+  EntryFields first, second, third;
   first.name = "GONE.TXT";
   second.name = "KEPT.TXT";
   third.name = "ROOT.TXT";
@@ -168,7 +168,7 @@ TEST(ArchiveWriterTest, CopyThroughGarblingTwiceGivesBackTheData) {
 }
 
 TEST(ArchiveWriterTest, CopyOfTruncatedDataFails) {
-  EntrySpec s;
+  EntryFields s;
   s.data = "abc";
   s.storedLength = 28 + 10;  // claims more data than the file holds
   ArchiveBuilder in;

@@ -14,7 +14,7 @@ namespace zaq {
 namespace {
 
 using test::ArchiveBuilder;
-using test::EntrySpec;
+using test::EntryFields;
 using test::VectorNames;
 
 // Entries straight from the reader over memory; a bad record ends them.

@@ -20,7 +20,7 @@ ShortName ShortNameOf(std::string_view dotted) {
   return n;
 }
 
-EntryHeader ArchiveBuilder::MakeHeader(const EntrySpec& e) {
+EntryHeader ArchiveBuilder::MakeHeader(const EntryFields& e) {
   EntryHeader h;
   h.name = ShortNameOf(e.name);
   h.attr = e.attr;
@@ -40,13 +40,13 @@ EntryHeader ArchiveBuilder::MakeHeader(const EntrySpec& e) {
 
 ArchiveBuilder& ArchiveBuilder::Path(std::string_view text) { return Raw(text); }
 
-ArchiveBuilder& ArchiveBuilder::Entry(const EntrySpec& e) {
+ArchiveBuilder& ArchiveBuilder::Entry(const EntryFields& e) {
   Header(MakeHeader(e));
   return Raw(e.data);
 }
 
 ArchiveBuilder& ArchiveBuilder::Stored(std::string_view name, std::string_view data, uint8_t attr) {
-  EntrySpec e;
+  EntryFields e;
   e.name = std::string(name);
   e.data = std::string(data);
   e.attr = attr;

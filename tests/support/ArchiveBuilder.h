@@ -19,7 +19,7 @@ ShortName ShortNameOf(std::string_view dotted);
 
 // One entry to append. Defaults make a stored file with the archive
 // attribute, no directory, dated 1993-01-01 12:00:00.
-struct EntrySpec {
+struct EntryFields {
   std::string name = "A.TXT";
   uint8_t attr = kAttrArchive;  // full byte: OR in kFlagInDirectory, kFlagGarbled... as wanted
   uint16_t time = PackTime(12, 0, 0);
@@ -35,7 +35,7 @@ class ArchiveBuilder {
   // A path record exactly as given, e.g. "\\A\\B\\" or "@:\\A\\".
   ArchiveBuilder& Path(std::string_view text);
   // Header and data of one entry.
-  ArchiveBuilder& Entry(const EntrySpec& e);
+  ArchiveBuilder& Entry(const EntryFields& e);
   // Shorthand: a stored entry of these bytes.
   ArchiveBuilder& Stored(std::string_view name, std::string_view data, uint8_t attr = kAttrArchive);
   // A header alone, as given (its stored length is not checked).
@@ -51,8 +51,8 @@ class ArchiveBuilder {
   // Writes the bytes to a file; false on failure.
   bool WriteFile(const std::string& path) const;
 
-  // The header an EntrySpec gives.
-  static EntryHeader MakeHeader(const EntrySpec& e);
+  // The header an EntryFields gives.
+  static EntryHeader MakeHeader(const EntryFields& e);
 
  private:
   std::vector<uint8_t> bytes_;

@@ -178,39 +178,6 @@ TEST(CodeTree, CanonicalOrderAndRejectedLengths) {
   EXPECT_TRUE(t.Build(deep, 22));
 }
 
-// Test-side pair encoder: always pair-codes sequences at or above the
-// threshold, with the given initial dominant pair.
-void PairEncode(BitWriter& w, const std::vector<unsigned>& bits, unsigned t, unsigned dominant,
-                bool outer) {
-  const size_t n = bits.size();
-  if (n < t) {
-    for (auto b : bits) w.Bit(b);
-    return;
-  }
-  w.Bit(1);
-  w.Bit(dominant);
-  std::vector<unsigned> a, b, c;
-  unsigned dom = dominant, last = dominant;
-  for (size_t k = 0; k + 1 < n; k += 2) {
-    unsigned x = bits[k], y = bits[k + 1];
-    if (x == y && x == dom) {
-      a.push_back(0);
-    } else if (x == y) {
-      a.push_back(1), b.push_back(0);
-    } else {
-      a.push_back(1), b.push_back(1), c.push_back(x == 1 ? 0 : 1);
-    }
-    if (outer && x == y) {
-      if (x == last) dom = x;
-      last = x;
-    }
-  }
-  if (n & 1) a.push_back(bits[n - 1]);
-  PairEncode(w, a, t, dominant ^ 1, false);
-  PairEncode(w, b, t, dominant, false);
-  PairEncode(w, c, t, 0, false);
-}
-
 std::vector<unsigned> DecodePairs(const std::vector<uint8_t>& bytes, uint32_t n, unsigned t,
                                   bool& ok) {
   Reader r(bytes);
@@ -335,20 +302,28 @@ TEST(SequenceCoding, PairCodedNodeStreamsAndShortStreamsWithoutFlag) {
   // threshold; every deeper stream is raw without a flag.
   std::vector<uint8_t> tokens(30);
   for (size_t i = 0; i < tokens.size(); ++i) tokens[i] = static_cast<uint8_t>(i < 20 ? 2 : 17 + i % 3);
-  BitWriter raw;
-  RawNodeStreams(raw, std::vector<uint8_t>(32, 5), tokens);
-  // Re-read the raw streams to split off the root's 30 bits.
-  std::vector<unsigned> all;
-  for (size_t i = 1; i < raw.BitCount(); ++i) all.push_back((raw.Bytes()[i / 8] >> (7 - i % 8)) & 1);
   BitWriter w;
   w.Bit(0);  // flat
-  w.Bit(1);  // pair-coded node streams
-  PairEncode(w, std::vector<unsigned>(all.begin(), all.begin() + 30), 22, 0, true);
-  for (size_t i = 30; i < all.size(); ++i) w.Bit(all[i]);
+  NodeStreams(w, std::vector<uint8_t>(32, 5), tokens, 22);
   Sequences s(w.Bytes());
   uint8_t out[30];
   ASSERT_TRUE(s.seq.Decode(kKindToken, 30, out));
   EXPECT_EQ(std::vector<uint8_t>(out, out + 30), tokens);
+
+  // With a low threshold most node streams are pair-coded, nested.
+  std::vector<uint8_t> len(256, 0);
+  for (unsigned i = 0; i < 8; ++i) len['a' + i] = 3;
+  std::vector<uint8_t> text(300);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>('a' + (i % 7 == 0 ? i % 8 : 0));
+  BitWriter t;
+  t.Bit(1), t.Put(3, 2), t.Bounded(300, 300);
+  TableModeA(t, 8, len);
+  NodeStreams(t, len, text, 4);
+  Sequences paired(t.Bytes());
+  paired.thresholds = {4, 4, 4, 4};
+  std::vector<uint8_t> got(300);
+  ASSERT_TRUE(paired.seq.Decode(kKindLiteral, 300, got.data()));
+  EXPECT_EQ(got, text);
 }
 
 TEST(SequenceCoding, InvalidDivisionLists) {

@@ -50,25 +50,49 @@ inline std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& len) {
   return code;
 }
 
-// The node-stream flag (raw) and the raw node streams of symbols coded
-// with the given lengths: internal nodes depth by depth, 0-side first.
-inline void RawNodeStreams(BitWriter& w, const std::vector<uint8_t>& len,
-                           const std::vector<uint8_t>& symbols) {
-  w.Bit(0);
+// The bit stream of every internal node of the code, root first, depth by
+// depth, 0-side first: for each symbol passing the node, the branch taken.
+inline std::vector<std::vector<unsigned>> NodeStreamBits(const std::vector<uint8_t>& len,
+                                                         const std::vector<uint8_t>& symbols) {
+  std::vector<std::vector<unsigned>> streams;
   auto code = CanonicalCodes(len);
   unsigned maxLen = 0;
   for (auto l : len) maxLen = l > maxLen ? l : maxLen;
   for (unsigned d = 0; d < maxLen; ++d) {
     for (uint32_t prefix = 0; prefix < (1u << d); ++prefix) {
       bool internal = false;
-      for (size_t s = 0; s < len.size(); ++s)
-        if (len[s] > d && (code[s] >> (len[s] - d)) == prefix) internal = true;
+      for (size_t s = 0; s < len.size() && !internal; ++s)
+        internal = len[s] > d && (code[s] >> (len[s] - d)) == prefix;
       if (!internal) continue;
+      streams.emplace_back();
       for (uint8_t sym : symbols)
         if (len[sym] > d && (code[sym] >> (len[sym] - d)) == prefix)
-          w.Bit((code[sym] >> (len[sym] - 1 - d)) & 1);
+          streams.back().push_back((code[sym] >> (len[sym] - 1 - d)) & 1);
     }
   }
+  return streams;
+}
+
+void PairEncode(BitWriter& w, const std::vector<unsigned>& bits, unsigned t, unsigned dominant,
+                bool outer);
+
+// The node-stream flag and the node streams of symbols coded with the
+// given lengths; pairThreshold 0 sends them raw, otherwise each stream
+// goes through the pair coder with that threshold.
+inline void NodeStreams(BitWriter& w, const std::vector<uint8_t>& len,
+                        const std::vector<uint8_t>& symbols, unsigned pairThreshold = 0) {
+  w.Bit(pairThreshold != 0);
+  for (auto& stream : NodeStreamBits(len, symbols)) {
+    if (pairThreshold)
+      PairEncode(w, stream, pairThreshold, 0, true);
+    else
+      for (auto b : stream) w.Bit(b);
+  }
+}
+
+inline void RawNodeStreams(BitWriter& w, const std::vector<uint8_t>& len,
+                           const std::vector<uint8_t>& symbols) {
+  NodeStreams(w, len, symbols, 0);
 }
 
 // A whole sequence coded with the flat code (first bit 0).
@@ -146,6 +170,39 @@ inline void PlanesByPosition(BitWriter& w, const std::vector<Extra>& values) {
     for (unsigned k = 0; k < 32; ++k)
       for (auto& v : values)
         if (v.table == table && v.width > k) w.Bit((v.bits >> (v.width - 1 - k)) & 1);
+}
+
+// Test-side pair encoder: always pair-codes sequences at or above the
+// threshold, with the given initial dominant pair.
+inline void PairEncode(BitWriter& w, const std::vector<unsigned>& bits, unsigned t, unsigned dominant,
+                bool outer) {
+  const size_t n = bits.size();
+  if (n < t) {
+    for (auto b : bits) w.Bit(b);
+    return;
+  }
+  w.Bit(1);
+  w.Bit(dominant);
+  std::vector<unsigned> a, b, c;
+  unsigned dom = dominant, last = dominant;
+  for (size_t k = 0; k + 1 < n; k += 2) {
+    unsigned x = bits[k], y = bits[k + 1];
+    if (x == y && x == dom) {
+      a.push_back(0);
+    } else if (x == y) {
+      a.push_back(1), b.push_back(0);
+    } else {
+      a.push_back(1), b.push_back(1), c.push_back(x == 1 ? 0 : 1);
+    }
+    if (outer && x == y) {
+      if (x == last) dom = x;
+      last = x;
+    }
+  }
+  if (n & 1) a.push_back(bits[n - 1]);
+  PairEncode(w, a, t, dominant ^ 1, false);
+  PairEncode(w, b, t, dominant, false);
+  PairEncode(w, c, t, 0, false);
 }
 
 }  // namespace zaq::test
