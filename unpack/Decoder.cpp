@@ -227,7 +227,11 @@ DecodeResult Decoder::CopyStored(BlockIo& io, uint32_t length, EntryChecksum* su
   for (uint32_t left = length; left > 0; left -= piece, piece = kHalf) {
     io.Poll();
     uint8_t* buf = input_.get();
-    if (ReadFull(io, buf, piece) != piece) return DecodeResult::Broken;
+    // A short read (a truncated archive) ends the copy with what arrived;
+    // the caller's length check reports it.
+    const uint32_t got = ReadFull(io, buf, piece);
+    const bool truncated = got != piece;
+    piece = got;
     if (mode == StoredCopy::Add) {
       if (sum) sum->Update(buf, piece);
       garble.Garble(buf, piece);
@@ -242,6 +246,7 @@ DecodeResult Decoder::CopyStored(BlockIo& io, uint32_t length, EntryChecksum* su
     }
     if (io.WriteBlock(data, piece) < piece) return DecodeResult::OutputStopped;
     produced_ += piece;
+    if (truncated) break;
   }
   return DecodeResult::Ok;
 }

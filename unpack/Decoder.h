@@ -50,7 +50,8 @@ class Decoder {
 
   // Copies length bytes from io's input to its output: a first piece of
   // length mod 32768 bytes, then pieces of 32768. sum may be nullptr when
-  // the bytes were already checksummed. A short read is Broken.
+  // the bytes were already checksummed. A short read ends the copy early
+  // (BytesWritten tells how far it got); the result is then still Ok.
   DecodeResult CopyStored(BlockIo& io, uint32_t length, EntryChecksum* sum, Garbler& garble,
                           StoredCopy mode);
 

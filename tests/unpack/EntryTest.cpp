@@ -152,13 +152,16 @@ TEST(StoredCopy, PiecesGarblingChecksumAndFilter) {
   EXPECT_EQ(nosum.io.output, plain);
 }
 
-TEST(StoredCopy, ShortInputIsBrokenAndRefusedOutputStops) {
+TEST(StoredCopy, ShortInputEndsEarlyAndRefusedOutputStops) {
   std::vector<uint8_t> data(40000, 'x');
   MemoryBlockIo io(data);
   std::string pw;
   Garbler g(pw);
   Decoder d(Settings{});
-  EXPECT_EQ(d.CopyStored(io, 50000, nullptr, g, StoredCopy::Extract), DecodeResult::Broken);
+  // 50000 = 17232 + 32768: the second piece gets only 22768 bytes.
+  EXPECT_EQ(d.CopyStored(io, 50000, nullptr, g, StoredCopy::Extract), DecodeResult::Ok);
+  EXPECT_EQ(d.BytesWritten(), 40000u);
+  EXPECT_EQ(io.output, data);
 
   MemoryBlockIo refusing(data);
   refusing.writeLimit = 10;
