@@ -276,7 +276,7 @@ uint32_t FileIo::WriteBlock(const uint8_t* buf, uint32_t count) {
 void FileIo::ReadExact(uint8_t* buf, uint32_t count) {
   if (ReadBlock(buf, count) == count) return;
   console_.PrintText(kCantReadRecord);
-  console_.PrintName(*input);
+  if (input != nullptr) console_.PrintName(*input);
   AbortRun("");
 }
 

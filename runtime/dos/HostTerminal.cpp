@@ -18,7 +18,8 @@ struct HostTerminal::Saved {
   termios mode;
 };
 
-HostTerminal::HostTerminal(int inFd, int outFd) : in_(inFd), out_(outFd), inTty_(isatty(inFd) == 1) {}
+HostTerminal::HostTerminal(int inFd, int outFd)
+    : in_(inFd), out_(outFd), inTty_(isatty(inFd) == 1), outTty_(isatty(outFd) == 1) {}
 
 HostTerminal::~HostTerminal() {
   Flush();
@@ -28,7 +29,9 @@ HostTerminal::~HostTerminal() {
 
 void HostTerminal::Write(const char* data, size_t n) {
   pending_.append(data, n);
-  if (pending_.size() >= kFlushAt) Flush();
+  // A screen shows each message at once, as DOS prints it; a file or pipe
+  // gets larger pieces.
+  if (outTty_ || pending_.size() >= kFlushAt) Flush();
 }
 
 void HostTerminal::Flush() {

@@ -36,6 +36,7 @@ class HostTerminal : public Terminal {
   int in_;
   int out_;
   bool inTty_;
+  bool outTty_;
   std::string pending_;  // output not yet written
   bool keyMode_ = false;
   struct Saved;
