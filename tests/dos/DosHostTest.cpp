@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -260,6 +261,20 @@ TEST_F(DosHostTest, MemoryTopFromEnvironment) {
   setenv("ZAQ_MEMORY_TOP", "lots", 1);
   EXPECT_EQ(host.MemoryTop(), DosHost::kDefaultMemoryTop);
   unsetenv("ZAQ_MEMORY_TOP");
+}
+
+TEST_F(DosHostTest, BreakSignalsOnlyRaiseTheFlagUntilTheEndBegins) {
+  host.InstallBreakHandler();
+  host.ClearBreak();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    raise(sig);
+    EXPECT_TRUE(host.BreakPending()) << sig;
+    host.ClearBreak();
+  }
+  host.IgnoreBreaks();
+  raise(SIGINT);
+  EXPECT_FALSE(host.BreakPending());
+  host.ClearBreak();
 }
 
 TEST_F(DosHostTest, CommandTailAndExitHook) {
