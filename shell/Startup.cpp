@@ -80,6 +80,10 @@ int RunCommand(dos::DosHost& host, Console& console, Settings& settings, const T
 int RunZaq(int argc, char** argv) {
   dos::DosHost host;
   host.SetArguments(argc, argv);
+  return RunZaqOn(host);
+}
+
+int RunZaqOn(dos::DosHost& host) {
   Settings settings;
   Console console(host.terminal(), settings);
 
