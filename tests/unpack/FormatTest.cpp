@@ -292,8 +292,8 @@ TEST(SequenceCoding, DivisionListOfEveryType) {
   EXPECT_EQ(std::string(out, out + 12), "xyrrrabcazcc");
   ASSERT_TRUE(s.seq.Decode(kKindLiteral, 3, out));
   EXPECT_EQ(std::string(out, out + 3), "bac");
-  EXPECT_EQ(s.seq.SavedTable(kKindLiteral)['a'], 1);
-  EXPECT_EQ(s.seq.SavedTable(kKindValue)['a'], 8);  // other kinds untouched
+  EXPECT_EQ(s.seq.SavedTable(kKindLiteral)[uint8_t{'a'}], 1);
+  EXPECT_EQ(s.seq.SavedTable(kKindValue)[uint8_t{'a'}], 8);  // other kinds untouched
 }
 
 TEST(SequenceCoding, PairCodedNodeStreamsAndShortStreamsWithoutFlag) {
