@@ -15,126 +15,9 @@
 #include "runtime/dos/Break.h"
 #include "runtime/dos/Cp437.h"
 #include "runtime/dos/DosNames.h"
+#include "runtime/dos/HostDirCache.h"
 
 namespace zaq::dos {
-
-namespace {
-
-// One visible entry of a host directory: a regular file (also through a
-// symbolic link) or a real directory. Other kinds never appear.
-struct HostItem {
-  std::string host;
-  ShortName shortName;
-  bool isDir = false;
-  mode_t mode = 0;
-  uint64_t size = 0;
-  int64_t mtime = 0;
-};
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() != '/') return dir + "/" + name;
-  return dir + name;
-}
-
-bool ReadHostDir(const std::string& dir, std::vector<HostItem>& items) {
-  items.clear();
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  const int dfd = dirfd(d);
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat lst {};
-    if (fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    HostItem item;
-    item.host = name;
-    if (S_ISDIR(lst.st_mode)) {
-      item.isDir = true;
-      item.mode = lst.st_mode;
-      item.mtime = lst.st_mtime;
-    } else {
-      struct stat st {};
-      if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      item.mode = st.st_mode;
-      item.size = static_cast<uint64_t>(st.st_size);
-      item.mtime = st.st_mtime;
-    }
-    items.push_back(std::move(item));
-  }
-  closedir(d);
-  std::vector<std::string> names;
-  names.reserve(items.size());
-  for (const HostItem& i : items) names.push_back(i.host);
-  const std::vector<ShortName> shorts = ShortNamesForDirectory(names);
-  for (size_t i = 0; i < items.size(); ++i) items[i].shortName = shorts[i];
-  return true;
-}
-
-// The file's present mode, size and time (a listing may be older).
-bool RefreshItem(const std::string& dir, HostItem& item) {
-  struct stat st {};
-  if (stat(JoinHost(dir, item.host).c_str(), &st) != 0) return false;
-  if (item.isDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
-  item.mode = st.st_mode;
-  item.size = item.isDir ? 0 : static_cast<uint64_t>(st.st_size);
-  item.mtime = st.st_mtime;
-  return true;
-}
-
-}  // namespace
-
-// Listings of host directories with their short names, kept while the
-// directory is unchanged: every name call needs the short names of its
-// directory and of the directories above it. A listing is made again when
-// the directory's change time moves, when this layer changed it, and when
-// a name is not found in it (a change within one clock tick).
-struct DirCache {
-  struct Listing {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime {};
-    timespec ctime {};
-    std::vector<HostItem> items;
-  };
-  static constexpr size_t kMaxDirs = 64;
-  std::map<std::string, Listing> dirs;
-
-  const std::vector<HostItem>* Get(const std::string& dir, bool fresh) {
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      dirs.erase(dir);
-      return nullptr;
-    }
-    auto it = dirs.find(dir);
-    if (!fresh && it != dirs.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        Same(it->second.mtime, st.st_mtim) && Same(it->second.ctime, st.st_ctim)) {
-      return &it->second.items;
-    }
-    if (it == dirs.end() && dirs.size() >= kMaxDirs) dirs.clear();
-    Listing& l = dirs[dir];
-    if (!ReadHostDir(dir, l.items)) {
-      dirs.erase(dir);
-      return nullptr;
-    }
-    l.dev = st.st_dev;
-    l.ino = st.st_ino;
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-    return &l.items;
-  }
-  void Forget(const std::string& dir) { dirs.erase(dir); }
-
-  // Host paths of the current directories reported in DOS form, so that
-  // entering such a form again reaches the same directory even when an
-  // alias on the way has changed since (a sibling came or went).
-  static constexpr size_t kMaxKnown = 256;
-  std::map<std::string, std::string> known;
-  void Remember(const std::string& dosForm, const std::string& host) {
-    if (known.size() >= kMaxKnown) known.clear();
-    known[dosForm] = host;
-  }
-  static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-};
 
 namespace {
 
@@ -142,27 +25,6 @@ ShortName UpperName(const ShortName& n) {
   ShortName u;
   for (int i = 0; i < 11; ++i) u.c[i] = DosUpper(n.c[i]);
   return u;
-}
-
-const HostItem* FindItem(const std::vector<HostItem>& items, const ShortName& name) {
-  const ShortName u = UpperName(name);
-  for (const HostItem& i : items) {
-    if (i.shortName == u) return &i;
-  }
-  return nullptr;
-}
-
-// A name looked up in a directory; a miss is checked on a fresh listing.
-bool Lookup(DirCache& cache, const std::string& dir, const ShortName& name, HostItem& out) {
-  for (bool fresh : {false, true}) {
-    const std::vector<HostItem>* items = cache.Get(dir, fresh);
-    if (items == nullptr) return false;
-    if (const HostItem* found = FindItem(*items, name)) {
-      out = *found;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool CurrentHostDir(std::string& out) {
@@ -175,7 +37,7 @@ bool CurrentHostDir(std::string& out) {
 // The host path named by a DOS path, all components existing
 // directories; with lastOut, the last component is not looked up but
 // returned as a name (for creating it).
-bool ResolveDosPath(DirCache& cache, std::string_view path, std::string& host, ShortName* lastOut) {
+bool ResolveDosPath(HostDirCache& cache, std::string_view path, std::string& host, ShortName* lastOut) {
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = DosUpper(path[0]);
     if (letter != 'A' + kHostDrive - 1) return false;
@@ -212,10 +74,10 @@ bool ResolveDosPath(DirCache& cache, std::string_view path, std::string& host, S
         for (char c : parts[j]) key += DosUpper(c);
         key += '\\';
       }
-      const auto it = cache.known.find(key);
+      const std::string* knownHost = cache.Known(key);
       struct stat st {};
-      if (it == cache.known.end() || stat(it->second.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      host = it->second;
+      if (knownHost == nullptr || stat(knownHost->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      host = *knownHost;
       parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k));
       break;
     }
@@ -231,20 +93,20 @@ bool ResolveDosPath(DirCache& cache, std::string_view path, std::string& host, S
     ShortName want;
     if (!ParseStrictShort(part, want)) return false;
     HostItem found;
-    if (!Lookup(cache, host, want, found) || !found.isDir) return false;
+    if (!cache.Lookup(host, want, found) || !found.isDir) return false;
     host = JoinHost(host, found.host);
   }
   return true;
 }
 
 // The host item of a name in the current directory.
-bool ResolveInCurrent(DirCache& cache, uint8_t drive, const ShortName& name, std::string& dir, HostItem& item) {
+bool ResolveInCurrent(HostDirCache& cache, uint8_t drive, const ShortName& name, std::string& dir, HostItem& item) {
   if (!DosHost::DriveExists(drive)) return false;
   if (!CurrentHostDir(dir)) return false;
-  if (Lookup(cache, dir, name, item) && RefreshItem(dir, item)) return true;
+  if (cache.Lookup(dir, name, item) && RefreshItem(dir, item)) return true;
   // The listing named a file that has gone or changed kind meanwhile.
-  cache.Forget(dir);
-  return Lookup(cache, dir, name, item) && RefreshItem(dir, item);
+  cache.Changed(dir);
+  return cache.Lookup(dir, name, item) && RefreshItem(dir, item);
 }
 
 uint8_t AttributesOf(const HostItem& i) {
@@ -306,7 +168,7 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time) {
   return static_cast<int64_t>(mktime(&local));
 }
 
-DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd), cache_(std::make_unique<DirCache>()) {}
+DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd), cache_(std::make_unique<HostDirCache>()) {}
 
 DosHost::~DosHost() = default;
 
@@ -390,11 +252,12 @@ bool DosHost::MakeDir(std::string_view path) {
   ShortName last;
   if (!ResolveDosPath(*cache_, path, host, &last)) return false;
   HostItem existing;
-  if (Lookup(*cache_, host, last, existing)) return false;
+  if (cache_->Lookup(host, last, existing)) return false;
   const std::string target = JoinHost(host, Cp437ToUtf8(ShortNameText(last)));
-  const bool made = mkdir(target.c_str(), 0777) == 0;
-  cache_->Forget(host);
-  return made;
+  if (mkdir(target.c_str(), 0777) != 0) return false;
+  cache_->Added(host, Cp437ToUtf8(ShortNameText(last)), last, true);
+  cache_->Changed(target);
+  return true;
 }
 
 bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, Search& s, DirEntry& out) {
@@ -403,16 +266,24 @@ bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, 
   if (!DriveExists(drive)) return false;
   std::string dir;
   if (!CurrentHostDir(dir)) return false;
-  const std::vector<HostItem>* items = cache_->Get(dir, true);
-  if (items == nullptr) return false;
   const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
-  for (const HostItem& listed : *items) {
-    if (!MatchesSearch(pattern, listed.shortName)) continue;
-    HostItem i = listed;
-    if (!RefreshItem(dir, i)) continue;
+  auto take = [&](HostItem i) {
+    if (!RefreshItem(dir, i)) return;
     const DirEntry e = EntryOf(i);
-    if ((e.attr & hiddenKinds & ~attrs) != 0) continue;
-    s.entries.push_back(e);
+    if ((e.attr & hiddenKinds & ~attrs) == 0) s.entries.push_back(e);
+  };
+  bool wild = false;
+  for (char c : pattern.c) wild = wild || c == '?' || c == '*';
+  if (!wild) {
+    // One name: looked up rather than matched against every entry.
+    HostItem item;
+    if (cache_->Lookup(dir, pattern, item)) take(item);
+  } else {
+    const std::vector<HostItem>* items = cache_->ForSearch(dir);
+    if (items == nullptr) return false;
+    for (const HostItem& listed : *items) {
+      if (MatchesSearch(pattern, listed.shortName)) take(listed);
+    }
   }
   std::sort(s.entries.begin(), s.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name.c < b.name.c; });
@@ -476,14 +347,18 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
   const bool readOnly = (attr & kAttrReadOnly) != 0;
   int fd = -1;
   HostItem found;
-  if (Lookup(*cache_, dir, name, found) && RefreshItem(dir, found)) {
+  if (cache_->Lookup(dir, name, found) && RefreshItem(dir, found)) {
     // DOS refuses to create over a directory or a read-only file.
     if (found.isDir || (found.mode & S_IWUSR) == 0) return -1;
     fd = ::open(JoinHost(dir, found.host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   } else {
-    const std::string path = JoinHost(dir, Cp437ToUtf8(ShortNameText(UpperName(name))));
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
-    cache_->Forget(dir);
+    const std::string hostName = Cp437ToUtf8(ShortNameText(UpperName(name)));
+    fd = ::open(JoinHost(dir, hostName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
+    if (fd >= 0) {
+      cache_->Added(dir, hostName, UpperName(name), false);
+    } else {
+      cache_->Changed(dir);
+    }
   }
   if (fd < 0) return -1;
   struct stat st {};
@@ -511,9 +386,12 @@ bool DosHost::Delete(uint8_t drive, const ShortName& name) {
   if (!ResolveInCurrent(*cache_, drive, name, dir, item) || item.isDir) return false;
   // DOS refuses to delete a read-only file.
   if ((item.mode & S_IWUSR) == 0) return false;
-  const bool done = unlink(JoinHost(dir, item.host).c_str()) == 0;
-  cache_->Forget(dir);
-  return done;
+  if (unlink(JoinHost(dir, item.host).c_str()) != 0) {
+    cache_->Changed(dir);
+    return false;
+  }
+  cache_->Removed(dir, item.host);
+  return true;
 }
 
 bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) {
@@ -523,10 +401,10 @@ bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) 
   const ShortName target = UpperName(to);
   if (!IsCreatableName(target) || DeviceOf(target) != DeviceName::None) return false;
   HostItem existing;
-  if (Lookup(*cache_, dir, target, existing) && existing.host != item.host) return false;
+  if (cache_->Lookup(dir, target, existing) && existing.host != item.host) return false;
   const std::string newPath = JoinHost(dir, Cp437ToUtf8(ShortNameText(target)));
   const bool done = ::rename(JoinHost(dir, item.host).c_str(), newPath.c_str()) == 0;
-  cache_->Forget(dir);
+  cache_->Changed(dir);
   return done;
 }
 
@@ -610,10 +488,10 @@ int DosHost::CreateUniqueTemp(uint8_t drive, ShortName& name) {
     ShortName n = ShortName::FromRaw("ZQ000000$$$");
     for (int k = 0; k < 6; ++k) n.c[2 + k] = kHex[(v >> (4 * k)) & 15];
     HostItem existing;
-    if (Lookup(*cache_, dir, n, existing)) continue;
+    if (cache_->Lookup(dir, n, existing)) continue;
     const std::string path = JoinHost(dir, ShortNameText(n));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    cache_->Forget(dir);
+    cache_->Changed(dir);
     if (fd >= 0) {
       name = n;
       return fd;
@@ -635,7 +513,7 @@ bool DosHost::ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName&
   if (stat(targetPath.c_str(), &st) != 0) return false;
   if (chmod(tempPath.c_str(), st.st_mode & 07777) != 0) return false;
   const bool done = ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
-  cache_->Forget(dir);
+  cache_->Changed(dir);
   return done;
 }
 

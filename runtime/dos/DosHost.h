@@ -56,7 +56,7 @@ DeviceName DeviceOf(const ShortName& n);
 void DosStampOf(int64_t unixSeconds, uint16_t& date, uint16_t& time);
 int64_t UnixTimeOf(uint16_t date, uint16_t time);
 
-struct DirCache;
+class HostDirCache;
 
 class DosHost {
  public:
@@ -142,7 +142,7 @@ class DosHost {
 
  private:
   HostTerminal terminal_;
-  std::unique_ptr<DirCache> cache_;  // short names of host directories
+  std::unique_ptr<HostDirCache> cache_;  // short names of host directories
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;

@@ -73,6 +73,32 @@ TEST_F(DosHostTest, LookupIsCaseBlindAndReachesTheHostFile) {
   EXPECT_EQ(info.size, 3u);
 }
 
+TEST_F(DosHostTest, KeptListingsFollowOwnAndOutsideChanges) {
+  WriteHostFile(dir / "a long name.txt", "1");
+  const ShortName all = ShortName::AllFiles();
+  SearchAll(all, 0);  // the listing is kept from here on
+  // A file made by someone else just after the listing is found.
+  WriteHostFile(dir / "outside.txt", "2");
+  for (const char* raw : {"NEW1    TXT", "NEW2    TXT", "NEW3    TXT"}) host.Close(host.Create(0, N(raw), 0));
+  EXPECT_TRUE(host.Delete(0, N("NEW2    TXT")));
+  ASSERT_TRUE(host.MakeDir("SUBDIR"));
+  DirEntry info;
+  const int h = host.Open(0, N("OUTSIDE TXT"), info);
+  EXPECT_GE(h, 0);
+  host.Close(h);
+
+  const std::vector<std::string> expected = {"ALONGN~1.TXT", "NEW1.TXT", "NEW3.TXT", "OUTSIDE.TXT", "SUBDIR"};
+  EXPECT_EQ(SearchAll(all, kAttrDirectory), expected);
+  DosHost fresh;
+  std::vector<std::string> seenFresh;
+  Search s;
+  DirEntry e;
+  for (bool ok = fresh.FindFirst(0, all, kAttrDirectory, s, e); ok; ok = fresh.FindNext(s, e)) {
+    seenFresh.push_back(ShortNameText(e.name));
+  }
+  EXPECT_EQ(seenFresh, expected);
+}
+
 TEST_F(DosHostTest, CreateRefusesNamesDosRefuses) {
   for (const char* raw : {"A B     TXT", "A*      TXT", "        TXT", "A/B     TXT", "A:      TXT"}) {
     EXPECT_EQ(host.Create(0, N(raw), 0), -1) << raw;
