@@ -77,5 +77,12 @@ case('e_overwrite_question', ['e', 'arc'], [dict(name='A.TXT', data=b'new\r\n'),
 case('e_overwrite_end_of_input_quits', ['e', 'arc'], [dict(name='A.TXT', data=b'new\r\n')],
      extra_files={'A.TXT': b'old\r\n'})
 case('e_broken_stream', ['e', 'arc'], [dict(name='BROKEN.TXT', data=b'x' * 50, method='raw', packed=b'\xff\xff\xff', orig=50)])
+GARBLED = [dict(name='SECRET.TXT', data=b'attack at dawn\r\n', garble='Tiger'),
+           dict(name='PACKED.TXT', data=b'packed and garbled\r\n', method='flat', garble='Tiger')]
+case('e_garbled_with_password', ['e', '-gTiger', 'arc'], GARBLED)
+case('t_garbled_without_password', ['t', 'arc'], GARBLED[:1])
+SAMPLED = bytes((k * 7) & 255 for k in range(300))
+case('e_variant2_stored_filtered', ['e', '-2', 'arc'], [dict(name='WAVE.RAW', data=SAMPLED, filter=3)])
+case('e_variant28_stored_filtered', ['e', '-28', 'arc'], [dict(name='WAVE.RAW', data=SAMPLED, filter=1)])
 case('e_nothing_to_do', ['e', 'arc', 'none.txt'], [dict(name='A.TXT', data=HELLO)])
 case('e_missing_archive', ['e', 'nosuch'], None)

@@ -88,6 +88,24 @@ def pack(data, method):
     return bits.bytes()
 
 
+def garble(data, password):
+    """Scrambles (and unscrambles) bytes with a password, key position from 0."""
+    pw = password.encode('latin-1')
+    out = bytearray()
+    p = 0
+    for x in data:
+        c = pw[p]
+        a = ((c >> 1) | (c << 7)) & 255
+        p = (p + 1) % len(pw)
+        out.append(x ^ a ^ pw[p])
+    return bytes(out)
+
+
+def delta(data, d):
+    """The read filter of the variants: y[i] = x[i] - x[i-d], x before the start 0."""
+    return bytes((data[i] - (data[i - d] if i >= d else 0)) & 255 for i in range(len(data)))
+
+
 def short(name):
     base, _, ext = name.partition('.')
     return (base.ljust(8) + ext.ljust(3)).encode('latin-1')
@@ -103,8 +121,13 @@ def entry(e, last_dir):
             out += d.encode('latin-1')
             last_dir[0] = d
     data = e.get('data', b'')
+    if e.get('filter'):
+        data = delta(data, e['filter'])
     method = e.get('method', 'stored')
     packed = e['packed'] if method == 'raw' else data if method == 'stored' else pack(data, method)
+    if e.get('garble'):
+        packed = garble(packed, e['garble'])
+        attr |= 0x40
     y, mo, dd, h, mi, s = e.get('stamp', (1995, 12, 31, 23, 59, 58))
     t = (h << 11) | (mi << 5) | (s // 2)
     dt = ((y - 1980) << 9) | (mo << 5) | dd
