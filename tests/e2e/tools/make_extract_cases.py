@@ -86,3 +86,4 @@ case('e_variant2_stored_filtered', ['e', '-2', 'arc'], [dict(name='WAVE.RAW', da
 case('e_variant28_stored_filtered', ['e', '-28', 'arc'], [dict(name='WAVE.RAW', data=SAMPLED, filter=1)])
 case('e_nothing_to_do', ['e', 'arc', 'none.txt'], [dict(name='A.TXT', data=HELLO)])
 case('e_missing_archive', ['e', 'nosuch'], None)
+case('t_free_memory_too_small', ['t', 'arc'], [dict(name='A.TXT', data=HELLO)], env=['ZAQ_MEMORY_TOP=140K'])
