@@ -215,6 +215,10 @@ TEST_P(E2eCase, OutputAndStatus) {
       if (!p.empty()) EXPECT_FALSE(fs::exists(work / p)) << p << " should not exist, case " << dir;
     }
   }
+  if (fs::exists(dir / "check")) {
+    std::string cmd = "cd '" + work.string() + "' && TZ=UTC sh '" + (dir / "check").string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "check script failed, case " << dir;
+  }
   fs::remove_all(base);
 }
 
