@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@ struct RunEnded {
 
 fs::path g_scratch;
 fs::path g_work;
+std::vector<fs::path> g_rootEntries;  // "/" before fuzzing: absolute paths would land there
 fs::path g_startDir;  // libFuzzer's own relative paths need it back
 bool g_showOutput = false;  // ZAQ_FUZZ_SHOW set: the program's output on stderr
 
@@ -73,12 +75,22 @@ void WipeWork() {
   if (ec) Fail("cannot make " + g_work.string());
 }
 
+std::vector<fs::path> RootEntries() {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator("/")) names.push_back(e.path());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void CheckNothingOutsideWork(const std::vector<std::string>& args) {
+  std::string cmd;
+  for (const auto& a : args) cmd += " " + a;
   for (const auto& e : fs::directory_iterator(g_scratch)) {
-    if (e.path().filename() != "work") {
-      std::string cmd;
-      for (const auto& a : args) cmd += " " + a;
-      Fail("run" + cmd + " created " + e.path().string());
+    if (e.path().filename() != "work") Fail("run" + cmd + " created " + e.path().string());
+  }
+  for (const auto& p : RootEntries()) {
+    if (!std::binary_search(g_rootEntries.begin(), g_rootEntries.end(), p)) {
+      Fail("run" + cmd + " created " + p.string());
     }
   }
 }
@@ -132,6 +144,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TZ", "UTC", 1);
   g_showOutput = std::getenv("ZAQ_FUZZ_SHOW") != nullptr;
   g_startDir = fs::current_path();
+  g_rootEntries = RootEntries();
   g_scratch = fs::path("/tmp") / ("zaq-archive-fuzz-" + std::to_string(getpid()));
   std::error_code ec;
   fs::remove_all(g_scratch, ec);

@@ -1,7 +1,7 @@
 // Replays every input of the archive fuzzer's corpus (tests/e2e/archive_corpus)
 // through the built zaq binary, with the commands and options the input's
 // leading bytes choose (fuzz/ArchiveFuzzInput.h). Each run must end by
-// itself with status 0, 1 or 2 and leave nothing beside its work directory.
+// itself with status 0, 1 or 2 and leave nothing beside its work directory or in the root.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +80,13 @@ std::vector<fs::path> CorpusFiles() {
   return files;
 }
 
+std::vector<fs::path> RootEntries() {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator("/")) names.push_back(e.path());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string Joined(const std::vector<std::string>& args) {
   std::string s;
   for (const auto& a : args) s += " " + a;
@@ -97,6 +104,8 @@ TEST_P(ArchiveCorpus, EveryRunEndsCleanlyInsideItsDirectory) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path base = tmpl;
   const fs::path work = base / "work";
+  // Absolute paths taken from an archive would land in the root.
+  const std::vector<fs::path> root = RootEntries();
   for (const auto& args : input.runs) {
     fs::remove_all(work);
     fs::create_directory(work);
@@ -109,6 +118,7 @@ TEST_P(ArchiveCorpus, EveryRunEndsCleanlyInsideItsDirectory) {
     for (const auto& e : fs::directory_iterator(base)) {
       EXPECT_EQ(e.path().filename(), "work") << "zaq" << Joined(args) << " made " << e.path();
     }
+    EXPECT_EQ(RootEntries(), root) << "zaq" << Joined(args) << " changed the root directory";
   }
   // Entries made read-only must not stop the clean-up.
   for (const auto& e : fs::recursive_directory_iterator(base)) {
