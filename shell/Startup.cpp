@@ -42,7 +42,8 @@ void ReadEnvironmentSwitches(dos::DosHost& host, Console& console, CommandLine& 
   std::optional<std::string> value = host.GetEnv("ZAQ_SW");
   if (!value) return;
   console.PrintText("\r\nUsing environment variable: ZAQ_SW=");
-  console.PrintText(WithoutPasswords(*value));
+  // The value is CP437 like the command line; controls are shown as "?".
+  console.PrintText(NameToConsole(WithoutPasswords(*value)));
   console.PrintText("\r\n");
   words.ReadOtherWords(*value);
 }
@@ -51,8 +52,9 @@ int RunCommand(dos::DosHost& host, Console& console, Settings& settings, const T
   // The host always reports a DOS version of at least 2, so directory work
   // stays on.
   (void)host.MajorVersion();
-  host.InstallBreakHandler();
 
+  // Start points Ctrl-Break to the break flag and reads the start-up
+  // directory.
   FileIo io(host, console, settings);
   io.Start();
 

@@ -172,20 +172,29 @@ DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd), cache_(std::make
 
 DosHost::~DosHost() = default;
 
+// Text typed on the host (UTF-8) as the program reads it: CP437 bytes, so
+// that typed names meet the short names of host files and archive entries.
+// A character the code page lacks becomes NUL, which no name holds.
+std::string HostTextToDos(std::string_view utf8) {
+  std::string cp437;
+  Utf8ToCp437(utf8, cp437);
+  return cp437;
+}
+
 void DosHost::SetArguments(int argc, char** argv) {
   arguments_.clear();
   commandTail_.clear();
   for (int i = 1; i < argc; ++i) {
     arguments_.emplace_back(argv[i]);
     if (i > 1) commandTail_ += ' ';
-    commandTail_ += argv[i];
+    commandTail_ += HostTextToDos(argv[i]);
   }
 }
 
 std::optional<std::string> DosHost::GetEnv(const char* name) const {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
-  return std::string(v);
+  return HostTextToDos(v);
 }
 
 uint32_t DosHost::MemoryTop() const {

@@ -51,6 +51,10 @@ enum class DeviceName : uint8_t { None, Nul, Con };
 // Device names count whatever extension follows them.
 DeviceName DeviceOf(const ShortName& n);
 
+// Host text (UTF-8) as CP437 bytes; a character the code page lacks, or a
+// byte that is no UTF-8, becomes NUL, which no DOS name holds.
+std::string HostTextToDos(std::string_view utf8);
+
 // DOS date and time of a host time stamp (local time, seconds rounded
 // down to even, before 1980 -> 1980-01-01 00:00:00), and back.
 void DosStampOf(int64_t unixSeconds, uint16_t& date, uint16_t& time);
@@ -68,10 +72,12 @@ class DosHost {
 
   HostTerminal& terminal() { return terminal_; }
 
-  // Program start: the command tail is the arguments joined by blanks.
+  // Program start: the command tail is the arguments joined by blanks, in
+  // CP437 (HostTextToDos); Arguments() keeps them as the host gave them.
   void SetArguments(int argc, char** argv);
   const std::string& CommandTail() const { return commandTail_; }
   const std::vector<std::string>& Arguments() const { return arguments_; }
+  // An environment variable's value in CP437, as the command tail.
   std::optional<std::string> GetEnv(const char* name) const;
   int MajorVersion() const { return 5; }
   // Bytes of memory available above the program (ZAQ_MEMORY_TOP).

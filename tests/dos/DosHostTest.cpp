@@ -308,6 +308,15 @@ TEST_F(DosHostTest, CommandTailAndExitHook) {
   char* argv[] = {a0, a1, a2, a3};
   host.SetArguments(4, argv);
   EXPECT_EQ(host.CommandTail(), "a arch *.txt");
+  // Typed text reaches the program in CP437; what the code page lacks is NUL.
+  char b1[] = "l", b2[] = "caf\xC3\xA9", b3[] = "-g\xE2\x82\xAC\xFF";
+  char* utf8[] = {a0, b1, b2, b3};
+  host.SetArguments(4, utf8);
+  EXPECT_EQ(host.CommandTail(), std::string("l caf\x82 -g\0\0", 11));
+  EXPECT_EQ(host.Arguments()[1], "caf\xC3\xA9");
+  setenv("ZAQ_TEST_VALUE", "-x\xC3\x9F", 1);
+  EXPECT_EQ(host.GetEnv("ZAQ_TEST_VALUE"), "-x\xE1");
+  unsetenv("ZAQ_TEST_VALUE");
   struct Ended {
     int status;
   };

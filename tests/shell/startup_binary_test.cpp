@@ -107,6 +107,19 @@ std::string Listed(const std::string& out) {
   return s;
 }
 
+TEST(StartupProgram, TypedNamesAreReadInTheProgramsCodePage) {
+  // The list file's host name is UTF-8; typed as such it is found, and both
+  // it and the ZAQ_SW value print as typed.
+  auto setup = [](const std::string& dir) {
+    std::ofstream(dir + "/caf\xC3\xA9.lst", std::ios::binary) << "b.txt\r\n";
+    ThreeEntryArchive(dir, "ARC.ZAQ");
+  };
+  Result r = RunZaq({"l", "-ucaf\xC3\xA9.lst", "arc"}, "", "-n \x1B[2J\xC3\xA9", setup);
+  EXPECT_NE(r.out.find("\r\nUsing environment variable: ZAQ_SW=-n ?[2J\xC3\xA9\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Using list file CAF\xC3\xA9.LST"), std::string::npos) << r.out;
+  EXPECT_EQ(Listed(r.out), "B") << r.out;
+}
+
 TEST(StartupProgram, ArchiveNameAndNamesReachTheDriver) {
   auto setup = [](const std::string& dir) {
     ThreeEntryArchive(dir, "ARC.ZAQ");
