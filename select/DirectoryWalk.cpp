@@ -2,6 +2,7 @@
 
 #include "runtime/Console.h"
 #include "select/ShortNames.h"
+#include "zaq/EntryHeader.h"
 
 namespace zaq {
 
@@ -25,7 +26,7 @@ class Walker {
     if (settings_.fullPath && haveStart && (arg_.dir.Empty() || arg_.dir.text[0] != '\\')) {
       listed_ = start;
     }
-    bool entered = listed_.Append(arg_.dir.View());
+    bool entered = listed_.Append(arg_.dir.View()) && FitsPathRecord(listed_.length);
     if (entered && !arg_.dir.Empty()) entered = disk_.Enter(drive, arg_.dir);
 
     WalkResult result = WalkResult::Done;
@@ -74,7 +75,7 @@ class Walker {
       const uint16_t cut = listed_.length;
       // Directories deeper than an archive's path record can hold are not
       // walked; this also bounds the depth of the walk.
-      if ((drive != 0 ? 2u : 0u) + cut + n > NameList::kMaxPathText) continue;
+      if (!FitsPathRecord(cut + n)) continue;
       DirPath parent;
       if (!disk_.CurrentDirectory(drive, parent)) continue;
       DirPath sub;
@@ -88,6 +89,13 @@ class Walker {
       if (r == WalkResult::ListFull) return r;
     }
     return WalkResult::Done;
+  }
+
+  // The names found go into an archive: their directory, with the drive
+  // prefix that -hf writes in front of every path record, must fit one
+  // record, or the entry would be stored in a directory cut short.
+  bool FitsPathRecord(size_t dirLength) const {
+    return (settings_.fullPath ? 2u : 0u) + dirLength <= kPathRecordMax;
   }
 
   DiskDirectories& disk_;

@@ -67,7 +67,8 @@ enum class WalkResult : uint8_t { Done, ListFull };
 // attributes of settings (-w) in that directory, and then, when the
 // argument recurses (-r for an argument without directory, -s for one
 // with), walks each subdirectory the same way. Directories reached through
-// symbolic links are not entered. A non-recursive walk that finds nothing
+// symbolic links are not entered, nor directories whose path record (with
+// the drive prefix of -hf) would not fit an archive. A non-recursive walk that finds nothing
 // prints "  Can't find file " and the pattern. The present directory of the
 // drive is the same afterwards. With -hf a name with an empty or relative
 // directory is listed with the drive's present directory in front.

@@ -6,6 +6,23 @@
 
 namespace zaq {
 
+namespace {
+
+// The commands read every listed name back from its text and then look for
+// the entry or file of exactly that name. A name whose text reads back as
+// another one (an archive entry named with a backslash, a colon, a lower-case
+// letter, a dot in its extension or a line break) would never be met again
+// and would make the walk over the archive pass over every entry behind it,
+// so such a name is not listed.
+bool ReadsBackAs(std::string_view text, uint8_t drive, std::string_view dir, const ShortName& name) {
+  ParsedName parsed;
+  DirPath parsedDir;
+  return ParseNameText(text, parsed, parsedDir) && parsed.drive == drive && parsedDir.View() == dir &&
+         parsed.pattern == name && text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
 NameList::NameList(uint8_t* area, Settings& settings) : area_(area), settings_(settings) {}
 
 OfferResult NameList::OfferName(uint8_t drive, std::string_view dir, const ShortName& name,
@@ -18,14 +35,16 @@ OfferResult NameList::OfferName(uint8_t drive, std::string_view dir, const Short
   --settings_.takeNames;
 
   if (Full()) return OfferResult::ListFull;
-  if ((drive != 0 ? 2u : 0u) + dir.size() > kMaxPathText) return OfferResult::RoomLeft;
+  if (dir.size() > kMaxDirText) return OfferResult::RoomLeft;
 
   // The new record is built at the end of the list; it stays only when it
   // is kept. A record is at most kListFormMax + 6 bytes, and the list ends
   // before kFullMark, so it always fits the area.
   char* rec = reinterpret_cast<char*>(area_ + end_);
   size_t len = WriteListForm(drive, dir, name, rec, kListFormMax);
-  if (len == 0) return OfferResult::RoomLeft;
+  if (len == 0 || !ReadsBackAs(std::string_view(rec, len), drive, dir, name)) {
+    return OfferResult::RoomLeft;
+  }
   std::memcpy(rec + len, marks_, kStatusChars);
   len += kStatusChars;
   rec[len++] = '\r';

@@ -19,9 +19,10 @@ class NameList {
   // The list counts as full once its end reaches this mark; the record
   // that crossed it stays.
   static constexpr uint32_t kFullMark = 65408;
-  // Drive prefix and directory of a listed name are held to what a path
-  // record of an archive can carry.
-  static constexpr size_t kMaxPathText = 66;
+  // The longest directory of a listed name: what a reader takes from one
+  // path record. It keeps every record below the 128 bytes the list
+  // reader's window counts on.
+  static constexpr size_t kMaxDirText = 94;
   static constexpr size_t kStatusChars = 4;
 
   // area: the work area, kAreaSize bytes. The skip (-hs) and take (-ht)
@@ -35,8 +36,9 @@ class NameList {
 
   // Adds the name (exclude = false) or removes the first equal record
   // (exclude = true). Every offer runs the skip and take counts down, also
-  // one that is dropped as a duplicate. A name whose drive prefix and
-  // directory exceed kMaxPathText is not listed.
+  // one that is dropped as a duplicate. A name whose directory exceeds
+  // kMaxDirText, or whose list form would read back as another name, is
+  // not listed.
   OfferResult OfferName(uint8_t drive, std::string_view dir, const ShortName& name,
                         bool exclude);
 

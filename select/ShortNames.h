@@ -15,9 +15,9 @@ namespace zaq {
 std::string_view TrimmedName(const ShortName& n);
 std::string_view TrimmedExt(const ShortName& n);
 
-// Longest list form: drive prefix, a directory as long as a path record
-// allows, 8 + 1 + 3 name characters.
-inline constexpr size_t kListFormMax = 2 + 64 + 12;
+// Longest list form: drive prefix, the longest directory a reader takes
+// from one path record, 8 + 1 + 3 name characters.
+inline constexpr size_t kListFormMax = 2 + 94 + 12;
 
 // Writes the list form into out: "C:" when drive != 0, the directory text,
 // the name, ".", the extension (README. keeps its dot). Returns the number

@@ -1,11 +1,14 @@
-// Small helpers shared by the selection tests: name arguments from text
-// and a name source over a fixed list of them.
+// Small helpers shared by the selection tests: name arguments from text,
+// a name source over a fixed list of them, and a list file in memory.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "select/ListFile.h"
 #include "select/ShortNames.h"
 #include "zaq/NameSource.h"
 
@@ -38,6 +41,23 @@ class VectorNames : public NameSource {
  private:
   std::vector<std::string> words_;
   size_t next_ = 0;
+};
+
+// The list file's bytes in a string; writes stay inside them.
+class MemoryListFile : public ListFileAccess {
+ public:
+  std::string bytes;
+  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override {
+    if (pos >= bytes.size()) return 0;
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(bytes.size() - pos));
+    std::memcpy(buf, bytes.data() + pos, n);
+    return n;
+  }
+  bool WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) override {
+    if (pos + count > bytes.size()) return false;
+    std::memcpy(bytes.data() + pos, buf, count);
+    return true;
+  }
 };
 
 }  // namespace zaq::test

@@ -127,24 +127,12 @@ TEST_F(ArchiveSelectTest, AFullListStopsTheSelection) {
   EXPECT_TRUE(entries.Next(e));  // reading stopped early
 }
 
-class ListBytes : public ListFileAccess {
- public:
-  std::string bytes;
-  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override {
-    if (pos >= bytes.size()) return 0;
-    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(bytes.size() - pos));
-    std::memcpy(buf, bytes.data() + pos, n);
-    return n;
-  }
-  bool WriteAt(uint32_t, const uint8_t*, uint32_t) override { return false; }
-};
-
 TEST_F(ArchiveSelectTest, SelectedEntriesAreMetAgainInArchiveOrder) {
   settings.matchAnyDir = true;
   for (bool doubles : {false, true}) {
     settings.keepDoubles = doubles;
     Select({"A.TXT", "C.DOC", "A.TXT"});
-    ListBytes file;
+    test::MemoryListFile file;
     file.bytes.assign(reinterpret_cast<const char*>(list.Data()), list.End());
     ListReader reader(file);
     MemoryEntries entries(Sample());
@@ -161,6 +149,46 @@ TEST_F(ArchiveSelectTest, SelectedEntriesAreMetAgainInArchiveOrder) {
     // before the archive ends, so the names after it are not met.
     EXPECT_EQ(met, doubles ? "A@0 " : "A@0 DOC\\A@149 DOC\\C@178 DOC\\OLD\\A@215 ") << doubles;
   }
+}
+
+// Entry names that their list form cannot carry (it would read back as
+// another name) are not listed; the entries behind them are still met.
+// (A backslash in a name cannot occur: readers take it for a directory.)
+TEST_F(ArchiveSelectTest, NamesTheListCannotCarryAreLeftOut) {
+  auto named = [](const char* raw11, const char* data) {
+    EntryHeader h = ArchiveBuilder::MakeHeader({});
+    h.name = ShortName::FromRaw(raw11);
+    h.storedLength = kEntryHeaderSize + static_cast<uint32_t>(std::strlen(data));
+    h.originalLength = h.storedLength - kEntryHeaderSize;
+    return h;
+  };
+  ArchiveBuilder b;
+  b.Stored("FIRST.TXT", "1");
+  const char* odd[] = {"low     txt", "A\nB     TXT", "ABC     .XY"};
+  for (const char* raw : odd) b.Header(named(raw, "odd")).Raw(std::string("odd"));
+  // Behind a path record a colon second in the name is no drive prefix.
+  b.Path("SUB\\").Header(named("X:Y     TXT", "")).Stored("LAST.TXT", "2", kAttrArchive | kDir);
+  settings.matchAnyDir = true;
+
+  list.Clear();
+  test::VectorNames names({"*.*"});
+  PatternBuffer patterns;
+  patterns.ReadAll(names);
+  MemoryEntries selecting(b);
+  SelectEntries(patterns, selecting, list, settings, false);
+  test::MemoryListFile file;
+  file.bytes.assign(reinterpret_cast<const char*>(list.Data()), list.End());
+  EXPECT_EQ(file.bytes, "FIRST.TXT    \r\nSUB\\LAST.TXT    \r\n");
+
+  ListReader reader(file);
+  MemoryEntries entries(b);
+  DirPath dir;
+  FileDesc disk;
+  disk.dir = &dir;
+  ArchiveEntry e;
+  std::string met;
+  while (NextSelectedEntry(reader, entries, disk, e)) met += std::string(TrimmedName(e.header.name)) + " ";
+  EXPECT_EQ(met, "FIRST LAST ");
 }
 
 }  // namespace

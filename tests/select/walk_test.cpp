@@ -157,19 +157,30 @@ TEST_F(WalkTest, AFullListKeepsTheCrossingRecordAndWarns) {
   EXPECT_EQ(term.output, "\r\n***  Warning: too many files  ***");
 }
 
+// Five nested 13-byte directories: "\\" and all five make 66 bytes. Each
+// listed name must have a directory that fits one path record together
+// with the "@:" that -hf puts in front of every record.
 TEST_F(WalkTest, NamesTooDeepForAPathRecordAreNotListed) {
   std::string dir = "\\";
-  for (int i = 0; i < 20; ++i) {
-    const std::string comp = "D" + std::to_string(i);
+  for (int i = 0; i < 5; ++i) {
+    const std::string comp = "ABCDEFG" + std::to_string(i) + ".EXT";
     disk.Add(dir, comp.c_str(), kAttrDirectory);
     dir += comp + "\\";
     disk.Add(dir, "X.TXT");
   }
   settings.walkBase = true;
-  const V names = Walk({"X.TXT"});
-  ASSERT_FALSE(names.empty());
-  EXPECT_LE(names.back().size(), NameList::kMaxPathText + 5);
-  EXPECT_LT(names.size(), 20u);
+  struct Case {
+    bool fullPath;
+    size_t listed;
+    size_t deepest;  // directory length of the last name
+  } cases[] = {{false, 5, 65}, {true, 4, 53}};
+  for (const Case& c : cases) {
+    list.Clear();
+    settings.fullPath = c.fullPath;
+    const V names = Walk({"X.TXT"});
+    ASSERT_EQ(names.size(), c.listed) << c.fullPath;
+    EXPECT_EQ(names.back().size() - 5, c.deepest) << c.fullPath;
+  }
 }
 
 }  // namespace
