@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -294,8 +295,10 @@ bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, 
       if (MatchesSearch(pattern, listed.shortName)) take(listed);
     }
   }
-  std::sort(s.entries.begin(), s.entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name.c < b.name.c; });
+  // Byte order of the short names: CP437 letters above 0x7F sort after ASCII.
+  std::sort(s.entries.begin(), s.entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    return std::memcmp(a.name.c.data(), b.name.c.data(), a.name.c.size()) < 0;
+  });
   return FindNext(s, out);
 }
 

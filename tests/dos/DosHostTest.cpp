@@ -111,6 +111,7 @@ TEST_F(DosHostTest, CreateRefusesNamesDosRefuses) {
 TEST_F(DosHostTest, SearchOrderAndAttributeFilter) {
   WriteHostFile(dir / "zeta.txt", "z");
   WriteHostFile(dir / "Alpha.txt", "a");
+  WriteHostFile(dir / "\xC3\xA9t\xC3\xA9.txt", "e");  // CP437 0x82: after every ASCII name
   WriteHostFile(dir / ".hidden", "h");
   WriteHostFile(dir / "locked.txt", "r");
   chmod((dir / "locked.txt").c_str(), 0444);
@@ -121,13 +122,14 @@ TEST_F(DosHostTest, SearchOrderAndAttributeFilter) {
   mkfifo((dir / "pipe").c_str(), 0644);
 
   const ShortName all = ShortName::AllFiles();
-  EXPECT_EQ(SearchAll(all, 0), (std::vector<std::string>{"ALPHA.TXT", "LINK.TXT", "LOCKED.TXT", "ZETA.TXT"}));
+  const std::string ete = "\x82T\x82.TXT";
+  EXPECT_EQ(SearchAll(all, 0), (std::vector<std::string>{"ALPHA.TXT", "LINK.TXT", "LOCKED.TXT", "ZETA.TXT", ete}));
   EXPECT_EQ(SearchAll(all, kAttrSearchDefault),
-            (std::vector<std::string>{"ALPHA.TXT", "HIDDEN~1", "LINK.TXT", "LOCKED.TXT", "ZETA.TXT"}));
+            (std::vector<std::string>{"ALPHA.TXT", "HIDDEN~1", "LINK.TXT", "LOCKED.TXT", "ZETA.TXT", ete}));
   EXPECT_EQ(SearchAll(all, kAttrSearchDefault | kAttrDirectory),
-            (std::vector<std::string>{"ALPHA.TXT", "HIDDEN~1", "LINK.TXT", "LOCKED.TXT", "SUB", "ZETA.TXT"}));
+            (std::vector<std::string>{"ALPHA.TXT", "HIDDEN~1", "LINK.TXT", "LOCKED.TXT", "SUB", "ZETA.TXT", ete}));
   // "?" also matches the blank padding; LOCKED is one character too long.
-  EXPECT_EQ(SearchAll(N("?????   TXT"), 0), (std::vector<std::string>{"ALPHA.TXT", "LINK.TXT", "ZETA.TXT"}));
+  EXPECT_EQ(SearchAll(N("?????   TXT"), 0), (std::vector<std::string>{"ALPHA.TXT", "LINK.TXT", "ZETA.TXT", ete}));
 
   Search s;
   DirEntry e;
