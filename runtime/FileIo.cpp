@@ -40,15 +40,6 @@ void InitTemporary(FileDesc& f, const char* role, DirPath* dir, const char* elev
   f.name.c[0] = ' ';
 }
 
-void SetNamed(FileDesc& f, const NamedFile& n, bool keepFirstAside) {
-  f.name = n.name;
-  if (n.drive != 0) f.drive = n.drive;
-  if (keepFirstAside) {
-    f.keptFirst = f.name.c[0];
-    f.name.c[0] = ' ';
-  }
-}
-
 }  // namespace
 
 FileIo::FileIo(dos::DosHost& host, Console& console, Settings& settings)
@@ -75,31 +66,45 @@ void FileIo::Start() {
   if (!host_.GetCurrentDir(0, startupDir)) startupDir.Set("\\");
 }
 
+void FileIo::SetTempDrive(uint8_t drive) {
+  for (FileDesc* f : {&tempTokens, &tempPackA, &tempPackB, &listOut}) f->drive = drive;
+}
+
+void FileIo::SetWorkDirectory(uint8_t drive, const DirPath& dir) {
+  workDir = dir;
+  SetTempDrive(drive);
+}
+
+void FileIo::NameListOut(const NamedFile& name) {
+  listOut.dir = &workDir;
+  listOut.drive = name.drive;
+  listOut.name = name.name;
+  listOut.keptFirst = listOut.name.c[0];
+  listOut.name.c[0] = ' ';
+}
+
+void FileIo::UseListIn(const NamedFile& name) {
+  listIn.dir = &workDir;
+  listIn.drive = name.drive;
+  listIn.name = name.name;
+}
+
+void FileIo::NameDictionary(const NamedFile& name) {
+  dictDir = name.dir;
+  dictFile.dir = &dictDir;
+  dictFile.drive = name.drive;
+  dictFile.name = name.name;
+}
+
 void FileIo::ApplyPlaces() {
   const Settings& s = settings_;
   if (s.workDir.given) {
-    workDir = s.workDir.dir;
-    if (s.workDir.name.c[0] != ' ') {
-      // The last word of the -hw path is a directory too.
-      for (char c : s.workDir.name.Name()) {
-        if (c != ' ') workDir.Append(std::string_view(&c, 1));
-      }
-      if (s.workDir.name.c[8] != ' ') {
-        workDir.Append(".");
-        for (char c : s.workDir.name.Ext()) {
-          if (c != ' ') workDir.Append(std::string_view(&c, 1));
-        }
-      }
-      workDir.Append("\\");
-    }
+    SetWorkDirectory(s.workDir.drive, s.workDir.dir);
+  } else {
+    SetTempDrive(s.tempDrive);
   }
-  const uint8_t tempDrive = s.workDir.given && s.workDir.drive != 0 ? s.workDir.drive : s.tempDrive;
-  for (FileDesc* f : {&tempTokens, &tempPackA, &tempPackB, &listOut, &listIn}) f->drive = tempDrive;
-  if (s.listOutName.given) SetNamed(listOut, s.listOutName, true);
-  if (s.dictionary.given) {
-    dictDir = s.dictionary.dir;
-    SetNamed(dictFile, s.dictionary, false);
-  }
+  if (s.listOutName.given) NameListOut(s.listOutName);
+  if (s.dictionary.given) NameDictionary(s.dictionary);
 }
 
 void FileIo::UseSolidDictionaryName() {
@@ -108,8 +113,6 @@ void FileIo::UseSolidDictionaryName() {
   listIn.keptFirst = 0;
   listIn.drive = tempTokens.drive;
 }
-
-void FileIo::UseListIn(const NamedFile& name) { SetNamed(listIn, name, false); }
 
 void FileIo::MarkInUse(FileDesc& f) {
   if (f.name.c[0] == ' ' && f.keptFirst != 0) f.name.c[0] = f.keptFirst;

@@ -85,12 +85,20 @@ class FileIo : public BlockIo {
   // Start of run: point Ctrl-Break to the break flag and record the
   // start-up directory.
   void Start();
-  // Places from the settings: drive of the temporary and list files (-b,
-  // -hw), the work directory (-hw: its directory and name as a path), the
-  // -f list name, the -hu dictionary.
-  void ApplyPlaces();
+  // Where the options put the files; each acts at once, as the option is
+  // read. -b (and -hw): the drive of the temporary files and of ListOut.
+  void SetTempDrive(uint8_t drive);
+  // -hw: the work directory of the temporary and list files, and its drive.
+  void SetWorkDirectory(uint8_t drive, const DirPath& dir);
+  // -f: ListOut takes the name, in the work directory on the name's drive;
+  // its first letter is kept aside until the list is created.
+  void NameListOut(const NamedFile& name);
   // -u: ListIn takes the name, in the work directory on the name's drive.
   void UseListIn(const NamedFile& name);
+  // -hu: DictFile takes the name, with its own directory and drive.
+  void NameDictionary(const NamedFile& name);
+  // All of the above at once from the settings (-b or -hw, then -f, -hu).
+  void ApplyPlaces();
   // Solid mode (-ho): ListIn becomes the dictionary file ZAQSTMP3.TMP in
   // the work directory; the end of the run deletes it.
   void UseSolidDictionaryName();

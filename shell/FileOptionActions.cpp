@@ -13,50 +13,33 @@ void FileOptionActions::EnterBaseDirectory(const DirPath& dir) {
   io_.EnterDirectoryCreating(0, baseDir_, forFile);
 }
 
-void FileOptionActions::SetWorkDirectory(uint8_t drive, const DirPath& dir) {
-  io_.workDir = dir;
-  SetTempDrive(drive);
-}
+void FileOptionActions::SetWorkDirectory(uint8_t drive, const DirPath& dir) { io_.SetWorkDirectory(drive, dir); }
 
-void FileOptionActions::SetTempDrive(uint8_t drive) {
-  io_.tempTokens.drive = drive;
-  io_.tempPackA.drive = drive;
-  io_.tempPackB.drive = drive;
-  io_.listOut.drive = drive;
-}
+void FileOptionActions::SetTempDrive(uint8_t drive) { io_.SetTempDrive(drive); }
 
-void FileOptionActions::SetListOutName(const NamedFile& file) {
-  io_.listOut.drive = file.drive;
-  io_.listOut.name = file.name;
-  io_.listOut.dir = &io_.workDir;
-}
+void FileOptionActions::SetListOutName(const NamedFile& file) { io_.NameListOut(file); }
 
 void FileOptionActions::OpenDictionary(const NamedFile& file) {
-  io_.dictDir = file.dir;
-  io_.dictFile.dir = &io_.dictDir;
-  io_.dictFile.drive = file.drive;
-  io_.dictFile.name = file.name;
+  io_.NameDictionary(file);
   // Opened here so that a missing dictionary is reported before any work;
   // the compressor and decoder open it again when they prime the history.
   if (io_.OpenExisting(io_.dictFile) && io_.dictFile.IsOpen()) {
     io_.console().PrintText("  Using as dictionary file ");
-    io_.console().PrintName(io_.dictFile.drive, io_.dictDir, io_.dictFile.name);
+    io_.console().PrintName(io_.dictFile);
     io_.console().PrintText("\r\n");
     io_.CloseFile(io_.dictFile);
   }
 }
 
 bool FileOptionActions::OpenListFile(const NamedFile& file) {
+  io_.UseListIn(file);
   FileDesc& list = io_.listIn;
-  list.dir = &io_.workDir;
-  list.drive = file.drive;
-  list.name = file.name;
   FileDesc* savedInput = io_.input;
   bool opened = io_.OpenSource(list) && list.IsOpen();
   io_.input = savedInput;
   if (!opened) return false;
   io_.console().PrintText("  Using list file ");
-  io_.console().PrintName(list.drive, io_.workDir, list.name);
+  io_.console().PrintName(list);
   io_.console().PrintText("\r\n");
   return true;
 }
