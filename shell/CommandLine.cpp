@@ -23,6 +23,38 @@ bool LoneDash(std::string_view text, size_t pos) {
   return text[pos] == '-' && (pos + 1 >= text.size() || text[pos + 1] == ' ');
 }
 
+// One step of reading words: an option applied (its step says what else it
+// asks for), a name (text[begin, pos)), or the end of the words. Blanks
+// and lone dashes are passed over; pos ends after what was read, where
+// reading goes on as if a new word began.
+struct WordStep {
+  enum Kind : uint8_t { End, Option, Name } kind = End;
+  size_t begin = 0;
+  OptionStep option;
+};
+
+WordStep ReadWord(std::string_view text, size_t& pos, bool optionsOff, Settings& s, OptionActions& actions) {
+  WordStep w;
+  for (;;) {
+    pos = SkipBlanks(text, pos);
+    if (pos >= text.size()) return w;
+    if (optionsOff || text[pos] != '-') {
+      w.kind = WordStep::Name;
+      w.begin = pos;
+      pos = WordEnd(text, pos);
+      return w;
+    }
+    if (LoneDash(text, pos)) {
+      ++pos;
+      continue;
+    }
+    w.kind = WordStep::Option;
+    w.option = ApplyOption(text, pos + 1, s, actions);
+    pos = w.option.next;
+    return w;
+  }
+}
+
 // A list file line is at most 126 characters and its CR LF.
 constexpr uint32_t kListWindow = 128;
 
@@ -35,20 +67,11 @@ std::string WithoutPasswords(std::string_view words) {
   bool off = false;
   size_t pos = 0;
   for (;;) {
-    pos = SkipBlanks(words, pos);
-    if (pos >= words.size()) return shown;
-    if (off || words[pos] != '-') {
-      pos = WordEnd(words, pos);  // names are shown as they are
-      continue;
-    }
-    if (LoneDash(words, pos)) {
-      ++pos;
-      continue;
-    }
-    OptionStep step = ApplyOption(words, pos + 1, scratch, none);
-    for (size_t i = step.secretBegin; i < step.secretEnd; ++i) shown[i] = '*';
-    if (step.action == WordAction::OptionsOff) off = true;
-    pos = step.next;
+    const WordStep w = ReadWord(words, pos, off, scratch, none);
+    if (w.kind == WordStep::End) return shown;
+    if (w.kind == WordStep::Name) continue;  // names are shown as they are
+    for (size_t i = w.option.secretBegin; i < w.option.secretEnd; ++i) shown[i] = '*';
+    if (w.option.action == WordAction::OptionsOff) off = true;
   }
 }
 
@@ -57,35 +80,25 @@ CommandLine::CommandLine(std::string text, Settings& settings, OptionActions& ac
 
 CommandLine::Outcome CommandLine::ReadWords(NameArg& arg) {
   for (;;) {
-    pos_ = SkipBlanks(text_, pos_);
-    if (pos_ >= text_.size()) return Outcome::End;
-    if (!optionsOff_ && text_[pos_] == '-') {
-      if (LoneDash(text_, pos_)) {
-        ++pos_;
-        continue;
-      }
-      OptionStep step = ApplyOption(text_, pos_ + 1, settings_, actions_);
-      pos_ = step.next;
-      switch (step.action) {
-        case WordAction::OptionsOff: optionsOff_ = true; break;
-        case WordAction::Exclude: exclude_ = true; break;
-        case WordAction::UseList:
-          if (actions_.OpenListFile(step.list)) {
-            listMode_ = true;
-            listExclude_ = exclude_;
-            listOffset_ = 0;
-            return Outcome::List;
-          }
-          break;
-        case WordAction::None: break;
-      }
-      // What follows the option is read as if a new word began there.
-      continue;
+    const WordStep w = ReadWord(text_, pos_, optionsOff_, settings_, actions_);
+    if (w.kind == WordStep::End) return Outcome::End;
+    if (w.kind == WordStep::Name) {
+      ParseName(std::string_view(text_).substr(w.begin, pos_ - w.begin), arg, settings_.fullPath);
+      return Outcome::Name;
     }
-    size_t end = WordEnd(text_, pos_);
-    ParseName(std::string_view(text_).substr(pos_, end - pos_), arg, settings_.fullPath);
-    pos_ = end;
-    return Outcome::Name;
+    switch (w.option.action) {
+      case WordAction::OptionsOff: optionsOff_ = true; break;
+      case WordAction::Exclude: exclude_ = true; break;
+      case WordAction::UseList:
+        if (actions_.OpenListFile(w.option.list)) {
+          listMode_ = true;
+          listExclude_ = exclude_;
+          listOffset_ = 0;
+          return Outcome::List;
+        }
+        break;
+      case WordAction::None: break;
+    }
   }
 }
 
@@ -134,23 +147,16 @@ bool CommandLine::WordsHoldName() const {
   bool exclude = false;
   size_t pos = pos_;
   for (;;) {
-    pos = SkipBlanks(text_, pos);
-    if (pos >= text_.size()) return false;
-    if (!off && text_[pos] == '-') {
-      if (LoneDash(text_, pos)) {
-        ++pos;
-        continue;
-      }
-      OptionStep step = ApplyOption(text_, pos + 1, scratch, none);
-      pos = step.next;
-      if (step.action == WordAction::UseList) return true;
-      if (step.action == WordAction::OptionsOff) off = true;
-      if (step.action == WordAction::Exclude) exclude = true;
+    const WordStep w = ReadWord(text_, pos, off, scratch, none);
+    if (w.kind == WordStep::End) return false;
+    if (w.kind == WordStep::Name) {
+      if (!exclude) return true;
+      exclude = false;  // each NextName call starts unmarked
       continue;
     }
-    if (!exclude) return true;
-    exclude = false;  // each NextName call starts unmarked
-    pos = WordEnd(text_, pos);
+    if (w.option.action == WordAction::UseList) return true;
+    if (w.option.action == WordAction::OptionsOff) off = true;
+    if (w.option.action == WordAction::Exclude) exclude = true;
   }
 }
 
