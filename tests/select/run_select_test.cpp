@@ -147,6 +147,72 @@ TEST_F(DecideTest, ExtractComparesTheDiskFileWithTheEntry) {
   EXPECT_FALSE(decide.DecideOverwriteExtract(Entry(0)));
 }
 
+// Tables and facts to act, skip or the exact question (answered "n"), with
+// the action word chosen by the table and by whether DF exists.
+TEST_F(DecideTest, TablesGiveActSkipOrTheExactQuestion) {
+  ConditionTable all;
+  all.v.fill(kCondAct);
+  auto with = [](ConditionTable t, CondIndex i, uint8_t v) {
+    t[i] = v;
+    return t;
+  };
+  const ConditionFacts missing{};
+  const ConditionFacts same{true, 7, 7, 3, 3};
+  const ConditionFacts newerLonger{true, 9, 7, 5, 3};
+  const ConditionFacts olderShorter{true, 5, 7, 1, 3};
+  struct Case {
+    const char* what;
+    ConditionTable table;
+    bool deleteTable;
+    ConditionFacts facts;
+    bool done;
+    const char* question;  // empty: decided without asking
+  } cases[] = {
+      {"-o default, missing", ConditionTable::OverwriteDefault(), false, missing, true, ""},
+      {"-o default, exists", ConditionTable::OverwriteDefault(), false, same, false, "already exists. Overwrite"},
+      {"-o0q, missing", with(all, CondIndex::Missing, kCondQuery), false, missing, false, "doesn't exist. Create"},
+      {"-o, exists", all, false, newerLonger, true, ""},
+      {"-oN, newer", with(all, CondIndex::Newer, kCondSkip), false, newerLonger, false, ""},
+      {"-oN, older", with(all, CondIndex::Newer, kCondSkip), false, olderShorter, true, ""},
+      {"-oNq, same", with(all, CondIndex::Newer, kCondQuery), false, same, false, "is the same date. Overwrite"},
+      {"-oOq, older", with(all, CondIndex::Older, kCondQuery), false, olderShorter, false, "was older. Overwrite"},
+      {"-oTq, other date", with(all, CondIndex::OtherDate, kCondQuery), false, newerLonger, false,
+       "is not the same date. Overwrite"},
+      {"-oAq, same date", with(all, CondIndex::SameDate, kCondQuery), false, same, false, "is the same date. Overwrite"},
+      {"-oSq, shorter", with(all, CondIndex::Shorter, kCondQuery), false, olderShorter, false, "was shorter. Overwrite"},
+      {"-oLq, same length", with(all, CondIndex::Longer, kCondQuery), false, same, false,
+       "is the same length. Overwrite"},
+      {"-oLq, longer", with(all, CondIndex::Longer, kCondQuery), false, newerLonger, false, "was longer. Overwrite"},
+      {"-oDq, other length", with(all, CondIndex::OtherLength, kCondQuery), false, newerLonger, false,
+       "has different length. Overwrite"},
+      {"-oEq, same length", with(all, CondIndex::SameLength, kCondQuery), false, same, false,
+       "is the same length. Overwrite"},
+      {"-d default, missing", ConditionTable::DeleteDefault(), true, missing, false, ""},
+      {"-d default, exists", ConditionTable::DeleteDefault(), true, same, false, ""},
+      {"-d", all, true, same, true, ""},
+      {"-dq, missing", with(all, CondIndex::Missing, kCondQuery), true, missing, false, "doesn't exist. Delete"},
+      {"-dq, exists", with(all, CondIndex::Exists, kCondQuery), true, same, false, "already exists. Delete"},
+  };
+  for (const Case& c : cases) {
+    ConditionQuery fresh(console, QueryPlace::Archive, [this] { io.AbortRun(""); });
+    Decider decide(io, fresh, false);
+    term.Feed("n\n");
+    EXPECT_EQ(decide.Decide(c.table, c.facts, c.deleteTable), c.done) << c.what;
+    std::string want;
+    if (*c.question != '\0') {
+      std::string q = c.question;
+      const size_t dot = q.find(". ");
+      want = "A.TXT        " + q.substr(0, dot) + " in this archive" + q.substr(dot) + " (y/n/a/s/g/q)? \r\n";
+    }
+    EXPECT_EQ(term.TakeOutput(), want) << c.what;
+    // A question not put leaves its answer unread.
+    if (want.empty()) {
+      EXPECT_EQ(term.Remaining(), "n\n") << c.what;
+    }
+    term = test::FakeTerminal();
+  }
+}
+
 TEST_F(DecideTest, AReadOnlyFileIsNeverOverwrittenByExtract) {
   settings.overwrite.v.fill(kCondAct);  // -o
   io.diskFile.name = ShortNameOf("RO.TXT");
