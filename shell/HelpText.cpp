@@ -35,9 +35,10 @@ Contents
   renames, garbles or moves entries inside it.
 
   The command is the first word; only its first letter counts, so "a",
-  "A" and "add" all name the add command. ZAQ alone, or a command
-  without an archive name, shows three short usage pages. ZAQ ? prints
-  this text; redirect it into a file to keep it: ZAQ ?>ZAQ.DOC
+  "A" and "add" all name the add command. ZAQ alone, a command with
+  nothing after it, or a first word that names no command shows three
+  short usage pages. ZAQ ? prints this text; redirect it into a file to
+  keep it: ZAQ ?>ZAQ.DOC
 
   Options begin with "-". They may stand before the archive name, after
   it among the file names, or in the environment variable ZAQ_SW.
@@ -107,7 +108,8 @@ Contents
 
   When a file cannot be opened, read, written or deleted, ZAQ asks
   "Retry, Ignore or Abort?": r tries again, i passes the file over,
-  a ends the run. The end of the input counts as Abort.
+  a ends the run. The end of the input counts as Abort, and so do g
+  and -hy, which answer every question with Always.
 
 4. Commands
 

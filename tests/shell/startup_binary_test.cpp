@@ -89,6 +89,29 @@ TEST(StartupProgram, EnvironmentSwitchesLine) {
   EXPECT_EQ(RunZaq({"l", "arc"}, "").out.find("ZAQ_SW="), std::string::npos);
 }
 
+TEST(StartupProgram, MemoryForTheNameListIsTakenAtStartUp) {
+  // The program's 64 KB and the name list's 64 KB: exactly enough runs on
+  // to the driver, a paragraph less ends the run before it.
+  struct Row {
+    const char* top;
+    bool enough;
+  } const rows[] = {{"128K", true}, {"131056", false}, {"0", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.top);
+    setenv("ZAQ_MEMORY_TOP", row.top, 1);
+    Result r = RunZaq({"l", "arc"}, "");
+    unsetenv("ZAQ_MEMORY_TOP");
+    const std::string tooSmall = "\r\nFree memory too small\r\n";
+    if (row.enough) {
+      EXPECT_EQ(r.out.find("Free memory"), std::string::npos) << r.out;
+    } else {
+      EXPECT_TRUE(r.out.ends_with(tooSmall)) << r.out;
+      EXPECT_EQ(r.out.find("Processing archive"), std::string::npos) << r.out;
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+}
+
 TEST(StartupProgram, ListFileNamedBeforeTheArchiveIsOpenedAtOnce) {
   Result r = RunZaq({"l", "-umissing.lst", "arc"}, "");
   EXPECT_NE(r.out.find("Can't open as source MISSING.LST"), std::string::npos);
