@@ -5,8 +5,8 @@
 #include "archive/ArchiveReader.h"
 #include "archive/Listing.h"
 #include "runtime/Console.h"
-#include "runtime/dos/Terminal.h"
 #include "support/ArchiveBuilder.h"
+#include "support/FakeTerminal.h"
 #include "support/MemoryArchive.h"
 
 namespace zaq {
@@ -14,16 +14,6 @@ namespace {
 
 using test::ArchiveBuilder;
 using test::EntryFields;
-
-class CaptureTerminal : public dos::Terminal {
- public:
-  std::string out;
-  void Write(const char* data, size_t n) override { out.append(data, n); }
-  void Flush() override {}
-  void DiscardTypeAhead() override {}
-  int ReadKey() override { return -1; }
-  int ReadLine(char*, int) override { return -1; }
-};
 
 TEST(ListingTest, EntryLines) {
   EntryFields stored;
@@ -38,6 +28,12 @@ TEST(ListingTest, EntryLines) {
   packed.attr = kAttrReadOnly | kAttrHidden | kAttrSystem | kFlagInDirectory | kFlagGarbled;
   packed.time = PackTime(23, 59, 58);
   packed.date = PackDate(2005, 12, 31);
+  // Data longer than the original (only a damaged or hand-made archive has
+  // that): the ratio keeps its five columns and shows the value truncated.
+  EntryFields grown;
+  grown.name = "GROWN";
+  grown.data = std::string(31, 'g');
+  grown.originalLength = 2;
   EntryFields volume;
   volume.name = "LABEL";
   volume.attr = kAttrVolume | kFlagContinuation;
@@ -50,6 +46,7 @@ TEST(ListingTest, EntryLines) {
   } cases[] = {
       {stored, "STORED.TXT            3          3 1.000 93-01-01 12:00:00 3100c42c     A--R"},
       {empty, "A.TXT                 0          0 0.000 93-01-01 12:00:00 ad9fa0aa     A--R"},
+      {grown, "GROWN                 2         31 15.50 93-01-01 12:00:00 c56f4172     A--R"},
       {volume, "LABEL                 0          0 0.000 80-00-00 00:00:00 ad9fa0aa   V ---R"},
   };
   for (const auto& c : cases)
@@ -81,7 +78,7 @@ TEST(ListingTest, TotalsLinePadsTheCountToThirteenColumns) {
 }
 
 std::string ListAll(const ArchiveBuilder& b, bool fullPath, bool noPath) {
-  CaptureTerminal term;
+  test::FakeTerminal term;
   Settings settings;
   Console console(term, settings);
   test::MemorySource src(b.Bytes());
@@ -89,7 +86,7 @@ std::string ListAll(const ArchiveBuilder& b, bool fullPath, bool noPath) {
   Listing listing(console, noPath);
   ArchiveEntry e;
   while (reader.Next(e) == ReadStatus::Entry) listing.PrintEntry(reader, e);
-  return term.out;
+  return term.output;
 }
 
 TEST(ListingTest, DirectoryLinesBeforeEachGroup) {
