@@ -131,6 +131,20 @@ DirEntry EntryOf(const HostItem& i) {
 
 bool IsDevice(int handle) { return handle == kNulHandle || handle == kConHandle; }
 
+// Repeats a transfer call (given the bytes done so far) until count bytes
+// have moved, the file ends or the call fails; the bytes moved.
+template <typename Call>
+uint32_t MoveAll(uint32_t count, Call call) {
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t r = call(done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<uint32_t>(r);
+  }
+  return done;
+}
+
 }  // namespace
 
 DeviceName DeviceOf(const ShortName& n) {
@@ -422,14 +436,7 @@ bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) 
 
 uint32_t DosHost::ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count) {
   if (IsDevice(handle)) return 0;
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t r = ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<uint32_t>(r);
-  }
-  return done;
+  return MoveAll(count, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
 uint32_t DosHost::WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count) {
@@ -441,14 +448,7 @@ uint32_t DosHost::WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t
   // A DOS file ends below 4 GB.
   const uint64_t room = 0xFFFFFFFFull - pos;
   if (count > room) count = static_cast<uint32_t>(room);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t w = ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<uint32_t>(w);
-  }
-  return done;
+  return MoveAll(count, [&](uint32_t done) { return ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
 uint32_t DosHost::SizeOf(int handle) {
