@@ -64,6 +64,7 @@ FileIo::FileIo(dos::DosHost& host, Console& console, Settings& settings)
 void FileIo::Start() {
   host_.InstallBreakHandler();
   if (!host_.GetCurrentDir(0, startupDir)) startupDir.Set("\\");
+  if (!host_.SavePlace(0, startupPlace_)) startupPlace_.clear();
 }
 
 void FileIo::SetTempDrive(uint8_t drive) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/BlockIo.h"
@@ -195,6 +196,7 @@ class FileIo : public BlockIo {
   void CloseQuietly(FileDesc& f);
   void DeleteQuietly(FileDesc& f);
   [[noreturn]] void EndRun(std::string_view message, bool normal);
+  void ReturnToStartup();
 
   dos::DosHost& host_;
   Console& console_;
@@ -204,6 +206,9 @@ class FileIo : public BlockIo {
   bool clampActive_ = false;
   uint32_t clampLeft_ = 0;
   VolumeSplitter* volumes_ = nullptr;
+  // The start-up directory as the host knows it: the end of the run comes
+  // back to it even where its DOS form does not fit startupDir.
+  std::string startupPlace_;
   bool backupMade_ = false;
   FileDesc backup_;  // the archive's backup, for -hk
 };

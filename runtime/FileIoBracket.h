@@ -4,6 +4,8 @@
 // calls need it; transfers act on open handles.
 #pragma once
 
+#include <string>
+
 #include "runtime/FileIo.h"
 #include "runtime/dos/DosHost.h"
 
@@ -12,11 +14,13 @@ namespace zaq {
 template <typename Call>
 auto FileIo::Bracketed(FileDesc& f, Call call) {
   if (!UsesOwnDirectory(f)) return call();
-  DirPath saved;
-  const bool haveSaved = host_.GetCurrentDir(f.drive, saved);
+  // The way back is kept as the host knows it, so that it works whatever
+  // the depth of the present directory.
+  std::string saved;
+  const bool haveSaved = host_.SavePlace(f.drive, saved);
   EnterDirectoryCreating(f.drive, *f.dir, f);
   auto result = call();
-  if (haveSaved) host_.ChangeDir(saved.View());
+  if (haveSaved) host_.ReturnTo(saved);
   return result;
 }
 

@@ -27,6 +27,10 @@ void FileIo::DeleteQuietly(FileDesc& f) {
   if (!gone) console_.PrintRecordMessage(kCantDelete, f);
 }
 
+void FileIo::ReturnToStartup() {
+  if (!host_.ReturnTo(startupPlace_)) host_.ChangeDir(startupDir.View());
+}
+
 void FileIo::FinishRun(std::string_view message) { EndRun(message, true); }
 
 void FileIo::AbortRun(std::string_view message) {
@@ -45,7 +49,7 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   }
   // Temporaries without a work directory were made in the start-up
   // directory; a break in the middle of a walk may have left us elsewhere.
-  host_.ChangeDir(startupDir.View());
+  ReturnToStartup();
   if (tempPackA.InUse()) tempPackA.name.c[7] = '1';
   if (tempPackB.InUse()) tempPackB.name.c[7] = '0';
   DeleteQuietly(tempTokens);
@@ -56,7 +60,7 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   // ListIn is deleted only as the solid-mode dictionary, never as the
   // operator's -u list.
   if (listIn.name == ShortName::FromRaw(kSolidDictionaryName)) DeleteQuietly(listIn);
-  host_.ChangeDir(startupDir.View());
+  ReturnToStartup();
   if (normal && backupMade_ && settings_.backup == BackupMode::KeepUntilNormalEnd) DeleteQuietly(backup_);
   console_.PrintText(message);
   console_.NewLine();

@@ -265,6 +265,12 @@ bool DosHost::GetCurrentDir(uint8_t drive, DirPath& out) {
   return out.Set(dos);
 }
 
+bool DosHost::SavePlace(uint8_t drive, std::string& place) {
+  return DriveExists(drive) && CurrentHostDir(place);
+}
+
+bool DosHost::ReturnTo(const std::string& place) { return !place.empty() && chdir(place.c_str()) == 0; }
+
 bool DosHost::ChangeDir(std::string_view path) {
   std::string host;
   if (!ResolveDosPath(*cache_, path, host, nullptr)) return false;

@@ -91,6 +91,11 @@ class DosHost {
   // Current directory of a drive in DOS form: "\" for the root, else a
   // leading and a trailing backslash ("\WORK\SUB\").
   bool GetCurrentDir(uint8_t drive, DirPath& out);
+  // The present directory of a drive as the host knows it, and entering
+  // it again: a way back that works also where the DOS form of a deep host
+  // directory does not fit a DirPath. False for a missing drive.
+  bool SavePlace(uint8_t drive, std::string& place);
+  bool ReturnTo(const std::string& place);
   // Enters a directory: absolute ("\A\B") or relative ("B", "..", "."),
   // optionally after a drive prefix ("C:\A"); a trailing backslash is
   // allowed. Components are looked up case-blind by their short names.

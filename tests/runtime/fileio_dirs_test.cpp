@@ -43,6 +43,30 @@ TEST_F(FileIoDirsTest, AbsolutePathCreatesEachMissingLevel) {
                           "\r\nCan't change directory " + base + "X\\Y  - Creating...\r\n");
 }
 
+TEST_F(FileIoDirsTest, DeepPresentDirectoryIsReachedAgain) {
+  // A host directory whose DOS form is longer than a DirPath holds: each
+  // call still comes back to it, and so does the end of the run.
+  std::string deep = dir.path();
+  for (int i = 0; i < 30; ++i) deep += "/directory" + std::to_string(i);
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  DirPath tooLong;
+  ASSERT_FALSE(host.GetCurrentDir(0, tooLong));
+  io.Start();
+  ExtractTo("A\\", "C       TXT", "one");
+  ExtractTo("A\\", "D       TXT", "two");
+  EXPECT_EQ(fs::current_path(), deep);
+  EXPECT_EQ(ReadHostFile(deep + "/A/C.TXT"), "one");
+  EXPECT_EQ(ReadHostFile(deep + "/A/D.TXT"), "two");
+  FileIo::MarkInUse(io.listOut);
+  ASSERT_TRUE(io.CreateDest(io.listOut));
+  io.CloseOutput();
+  ASSERT_TRUE(host.ChangeDir("A"));
+  EXPECT_EQ(EndStatus([&] { io.FinishRun(""); }), kExitOk);
+  EXPECT_EQ(fs::current_path(), deep);
+  EXPECT_FALSE(fs::exists(deep + "/ZAQNAMES.LST"));
+}
+
 TEST_F(FileIoDirsTest, IgnoringDirectoriesWritesIntoTheCurrentOne) {
   io.ignoreDiskDir = true;
   ExtractTo("A\\B\\", "C       TXT", "flat");
