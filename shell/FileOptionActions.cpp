@@ -47,12 +47,11 @@ bool FileOptionActions::OpenListFile(const NamedFile& file) {
 uint32_t FileOptionActions::ReadListFile(uint32_t offset, uint8_t* buf, uint32_t n) {
   FileDesc& list = io_.listIn;
   if (!list.IsOpen()) return 0;
-  FileDesc* savedInput = io_.input;
-  io_.input = &list;
+  // Straight from the list file: the current input, the extract clamp and
+  // the volumes belong to the archive.
+  io_.Poll();
   list.position = offset;
-  uint32_t got = io_.ReadBlock(buf, n);
-  io_.input = savedInput;
-  return got;
+  return io_.TransferRead(list, buf, n);
 }
 
 void FileOptionActions::CloseListFile() {
