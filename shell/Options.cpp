@@ -1,6 +1,7 @@
 #include "shell/Options.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shell/NameParser.h"
 
@@ -268,33 +269,33 @@ void ApplyMethod(char method, Settings& s) {
 }
 
 void ApplyVariant(StreamVariant v, Settings& s) {
+  // The parameters each variant sets; 0 leaves a setting as it is.
+  struct Params {
+    StreamVariant variant;
+    uint8_t divisions, tokenDivisions;
+    uint16_t collapse, delta, matchCost, runLimit, elementSize;
+    std::array<uint16_t, 4> split;
+  };
+  static constexpr Params kVariants[] = {
+      {StreamVariant::Old0, 0, 0, 0, 0, 0, 0, 0, {6, 6, 6, 6}},
+      {StreamVariant::V1, 26, 3, 316, 95, 263, 12, 0, {30, 39, 34, 53}},
+      {StreamVariant::V2, 8, 2, 8192, 0, 265, 0, 3, {16, 28, 16, 10}},
+      {StreamVariant::V28, 0, 2, 8192, 0, 258, 0, 0, {16, 28, 16, 10}},
+  };
   s.variant = v;
-  switch (v) {
-    case StreamVariant::Old0: s.splitThreshold = {6, 6, 6, 6}; break;
-    case StreamVariant::V1:
-      s.divisionLimit = 26;
-      s.tokenDivisionLimit = 3;
-      s.collapseLength = 316;
-      s.deltaLimit = 95;
-      s.matchCost = 263;
-      s.runLimit = 12;
-      s.splitThreshold = {30, 39, 34, 53};
-      break;
-    case StreamVariant::V2:
-      s.divisionLimit = 8;
-      s.tokenDivisionLimit = 2;
-      s.collapseLength = 8192;
-      s.matchCost = 265;
-      s.elementSize = 3;
-      s.splitThreshold = {16, 28, 16, 10};
-      break;
-    case StreamVariant::V28:
-      s.tokenDivisionLimit = 2;
-      s.collapseLength = 8192;
-      s.matchCost = 258;
-      s.splitThreshold = {16, 28, 16, 10};
-      break;
-    case StreamVariant::Standard: break;
+  for (const Params& p : kVariants) {
+    if (p.variant != v) continue;
+    auto set = [](auto& setting, auto value) {
+      if (value != 0) setting = value;
+    };
+    set(s.divisionLimit, p.divisions);
+    set(s.tokenDivisionLimit, p.tokenDivisions);
+    set(s.collapseLength, p.collapse);
+    set(s.deltaLimit, p.delta);
+    set(s.matchCost, p.matchCost);
+    set(s.runLimit, p.runLimit);
+    set(s.elementSize, p.elementSize);
+    s.splitThreshold = p.split;
   }
 }
 

@@ -141,8 +141,10 @@ TEST(CommandLine, OptionWordsAndNames) {
          EXPECT_EQ(s.elementSize, 1);
          EXPECT_EQ(s.splitThreshold, (std::array<uint16_t, 4>{30, 39, 34, 53}));
        }},
-      {"arc -2", "*.*", [](const Settings& s) {
+      {"arc -h01 -h37 -2", "*.*", [](const Settings& s) {
          EXPECT_EQ(s.variant, StreamVariant::V2);
+         EXPECT_EQ(s.matchCost, 265);
+         EXPECT_EQ(s.runLimit, 7);
          EXPECT_EQ(s.FilterDistance(), 3u);
          EXPECT_EQ(s.divisionLimit, 8);
          EXPECT_EQ(s.tokenDivisionLimit, 2);
@@ -157,6 +159,9 @@ TEST(CommandLine, OptionWordsAndNames) {
          EXPECT_EQ(s.divisionLimit, 62);
          EXPECT_EQ(s.matchCost, 258);
          EXPECT_EQ(s.elementSize, 1);
+         EXPECT_EQ(s.tokenDivisionLimit, 2);
+         EXPECT_EQ(s.collapseLength, 8192);
+         EXPECT_EQ(s.splitThreshold, (std::array<uint16_t, 4>{16, 28, 16, 10}));
        }},
       {"arc -0 -h05 -h37 -h59 -hz2", "*.*", [](const Settings& s) {
          EXPECT_EQ(s.variant, StreamVariant::Old0);
