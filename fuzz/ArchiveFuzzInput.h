@@ -6,8 +6,10 @@
 //           itself as dictionary); 0x10 -hz40; 0x20 -hc16; 0x40 -h52;
 //           0x80 -d (delete conditions);
 //   the rest: the bytes of the archive ARC.ZAQ.
-// Each input is run as x, t, l, v and s on a fresh copy of the archive.
-// -hf is never chosen: it extracts to absolute paths by design.
+// Each input is run as x -hy, t, l, v, s -hp3 and x answering queries and
+// error prompts from kFuzzAnswers, each on a fresh copy of the archive;
+// the other runs have an empty standard input. -hf is never chosen: it
+// extracts to absolute paths by design.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +21,18 @@ namespace zaq::fuzz {
 
 inline constexpr size_t kArchiveFuzzHeader = 2;
 inline constexpr const char kFuzzArchiveFile[] = "ARC.ZAQ";
+// One answer a line, for overwrite queries (no, yes, skip all, g: yes
+// from now on) and error prompts (ignore; the last "a" aborts), then the
+// end of input.
+inline constexpr const char kFuzzAnswers[] = "n\ny\ni\ny\nn\ni\ni\ns\ni\ny\ng\na\n";
+
+struct ArchiveFuzzRun {
+  std::vector<std::string> args;
+  std::string input;  // standard input
+};
 
 struct ArchiveFuzzInput {
-  std::vector<std::vector<std::string>> runs;  // arguments of each run
+  std::vector<ArchiveFuzzRun> runs;
   const uint8_t* archive = nullptr;
   size_t archiveSize = 0;
 };
@@ -54,12 +65,14 @@ inline ArchiveFuzzInput ReadArchiveFuzzInput(const uint8_t* data, size_t size) {
   in.archive = data + skip;
   in.archiveSize = size - skip;
   const std::vector<std::string> options = ArchiveFuzzOptions(flags, more);
-  const std::vector<std::vector<std::string>> heads = {{"x", "-hy"}, {"t"}, {"l"}, {"v"}, {"s", "-hp3"}};
+  const std::vector<std::vector<std::string>> heads = {{"x", "-hy"}, {"t"}, {"l"}, {"v"}, {"s", "-hp3"}, {"x"}};
   for (const auto& head : heads) {
-    std::vector<std::string> args = head;
-    args.insert(args.end(), options.begin(), options.end());
-    args.emplace_back("arc");
-    in.runs.push_back(std::move(args));
+    ArchiveFuzzRun run;
+    run.args = head;
+    run.args.insert(run.args.end(), options.begin(), options.end());
+    run.args.emplace_back("arc");
+    if (head.size() == 1 && head[0] == "x") run.input = kFuzzAnswers;
+    in.runs.push_back(std::move(run));
   }
   return in;
 }

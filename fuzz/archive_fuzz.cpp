@@ -103,11 +103,23 @@ void WriteArchive(const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
+// Standard input of a run: the answers in a pipe, closed behind them.
+int InputWith(const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) Fail("cannot make a pipe");
+  if (!text.empty() && write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    Fail("cannot fill the pipe");
+  }
+  close(fds[1]);
+  return fds[0];
+}
+
 // One run of the program on the archive in g_work.
-int RunOnce(const std::vector<std::string>& args) {
+int RunOnce(const std::vector<std::string>& args, const std::string& input) {
   if (chdir(g_work.c_str()) != 0) Fail("cannot enter " + g_work.string());
   const int nullFd = open("/dev/null", O_RDWR);
   if (nullFd < 0) Fail("cannot open /dev/null");
+  const int inFd = InputWith(input);
   // The program installs its own break handlers; the fuzzer's come back
   // afterwards.
   static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -122,7 +134,7 @@ int RunOnce(const std::vector<std::string>& args) {
 
   int status = -1;
   {
-    zaq::dos::DosHost host(nullFd, g_showOutput ? 2 : nullFd);
+    zaq::dos::DosHost host(inFd, g_showOutput ? 2 : nullFd);
     host.SetArguments(static_cast<int>(words.size()), argv.data());
     host.SetExitHook([](int s) { throw RunEnded{s}; });
     try {
@@ -132,6 +144,7 @@ int RunOnce(const std::vector<std::string>& args) {
     }
   }
   for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &saved[i], nullptr);
+  close(inFd);
   close(nullFd);
   return status;
 }
@@ -155,14 +168,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zaq::fuzz::ArchiveFuzzInput in = zaq::fuzz::ReadArchiveFuzzInput(data, size);
-  for (const auto& args : in.runs) {
+  for (const auto& run : in.runs) {
     WipeWork();
     WriteArchive(in.archive, in.archiveSize);
     const int fds = CountOpenDescriptors();
-    const int status = RunOnce(args);
+    const int status = RunOnce(run.args, run.input);
     if (status < 0 || status > 2) Fail("exit status " + std::to_string(status));
     if (CountOpenDescriptors() != fds) Fail("descriptor leaked");
-    CheckNothingOutsideWork(args);
+    CheckNothingOutsideWork(run.args);
   }
   WipeWork();
   if (chdir(g_startDir.c_str()) != 0) Fail("cannot return to " + g_startDir.string());

@@ -38,11 +38,16 @@ constexpr auto kRunLimit = std::chrono::seconds(30);
 
 // The exit status of one run, 128 + signal when a signal ended it, or -1
 // when it had to be killed for running too long.
-int RunZaqIn(const fs::path& cwd, const std::vector<std::string>& args) {
+int RunZaqIn(const fs::path& cwd, const zaq::fuzz::ArchiveFuzzRun& run) {
   const pid_t pid = fork();
   if (pid == 0) {
+    // The answers fit in a pipe, which ends behind them.
+    int in[2];
+    if (pipe(in) != 0) _exit(127);
+    if (write(in[1], run.input.data(), run.input.size()) != static_cast<ssize_t>(run.input.size())) _exit(127);
+    close(in[1]);
+    dup2(in[0], 0);
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -51,7 +56,7 @@ int RunZaqIn(const fs::path& cwd, const std::vector<std::string>& args) {
     setenv("TZ", "UTC", 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(ZaqBin()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -106,14 +111,15 @@ TEST_P(ArchiveCorpus, EveryRunEndsCleanlyInsideItsDirectory) {
   const fs::path work = base / "work";
   // Absolute paths taken from an archive would land in the root.
   const std::vector<fs::path> root = RootEntries();
-  for (const auto& args : input.runs) {
+  for (const auto& run : input.runs) {
+    const std::vector<std::string>& args = run.args;
     fs::remove_all(work);
     fs::create_directory(work);
     {
       std::ofstream arc(work / zaq::fuzz::kFuzzArchiveFile, std::ios::binary);
       arc.write(reinterpret_cast<const char*>(input.archive), static_cast<std::streamsize>(input.archiveSize));
     }
-    const int status = RunZaqIn(work, args);
+    const int status = RunZaqIn(work, run);
     EXPECT_TRUE(status >= 0 && status <= 2) << "zaq" << Joined(args) << " ended with " << status;
     for (const auto& e : fs::directory_iterator(base)) {
       EXPECT_EQ(e.path().filename(), "work") << "zaq" << Joined(args) << " made " << e.path();
