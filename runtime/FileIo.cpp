@@ -289,30 +289,13 @@ bool FileIo::FindFile(FileDesc& f, FoundFile& found) {
   return FindFirst(f, search, found);
 }
 
-namespace {
-void CopyFound(const dos::DirEntry& e, FoundFile& found) {
-  found.name = e.name;
-  found.attr = e.attr;
-  found.time = e.time;
-  found.date = e.date;
-  found.size = e.size;
-}
-}  // namespace
 
 bool FileIo::FindFirst(FileDesc& f, dos::Search& search, FoundFile& found) {
-  dos::DirEntry e;
   const uint8_t attrs = f.extended ? f.attr : 0;
-  if (!Bracketed(f, [&] { return host_.FindFirst(f.drive, f.name, attrs, search, e); })) return false;
-  CopyFound(e, found);
-  return true;
+  return Bracketed(f, [&] { return host_.FindFirst(f.drive, f.name, attrs, search, found); });
 }
 
-bool FileIo::FindNext(dos::Search& search, FoundFile& found) {
-  dos::DirEntry e;
-  if (!host_.FindNext(search, e)) return false;
-  CopyFound(e, found);
-  return true;
-}
+bool FileIo::FindNext(dos::Search& search, FoundFile& found) { return host_.FindNext(search, found); }
 
 bool FileIo::RenameFile(FileDesc& f, const char newExt[3]) {
   ShortName to = f.name;

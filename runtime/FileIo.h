@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runtime/BlockIo.h"
+#include "runtime/dos/DirEntry.h"
 #include "zaq/DosTypes.h"
 #include "zaq/Settings.h"
 
@@ -43,13 +44,7 @@ struct FileDesc {
 };
 
 // What a search returns for one file: its directory entry.
-struct FoundFile {
-  ShortName name;
-  uint8_t attr = 0;
-  uint16_t time = 0;
-  uint16_t date = 0;
-  uint32_t size = 0;
-};
+using FoundFile = dos::DirEntry;
 
 enum class Device : uint8_t { None, Nul, Con };
 

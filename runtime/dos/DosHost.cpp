@@ -131,6 +131,18 @@ DirEntry EntryOf(const HostItem& i) {
 
 bool IsDevice(int handle) { return handle == kNulHandle || handle == kConHandle; }
 
+// A descriptor opened without blocking is kept only on a regular file
+// (never a FIFO or device put in the file's place), and then blocks again.
+bool KeepRegularFile(int fd, struct stat& st) {
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
 // Repeats a transfer call (given the bytes done so far) until count bytes
 // have moved, the file ends or the call fails; the bytes moved.
 template <typename Call>
@@ -349,13 +361,8 @@ int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
   // Non-blocking so that a file replaced by a FIFO meanwhile cannot hang.
   int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!KeepRegularFile(fd, st)) return -1;
   item.mode = st.st_mode;
   item.size = static_cast<uint64_t>(st.st_size);
   item.mtime = st.st_mtime;
@@ -392,13 +399,8 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
       cache_->Changed(dir);
     }
   }
-  if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!KeepRegularFile(fd, st)) return -1;
   if (readOnly) fchmod(fd, st.st_mode & 07555);
   return fd;
 }

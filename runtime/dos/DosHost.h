@@ -22,21 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/dos/DirEntry.h"
 #include "runtime/dos/HostTerminal.h"
 #include "zaq/DosTypes.h"
 
 namespace zaq::dos {
 
 inline constexpr uint8_t kHostDrive = 3;  // C:
-
-// One directory entry as a search returns it.
-struct DirEntry {
-  ShortName name;
-  uint8_t attr = 0;
-  uint16_t time = 0;
-  uint16_t date = 0;
-  uint32_t size = 0;
-};
 
 // The state of one search (search first, then next), sorted by short name.
 struct Search {
