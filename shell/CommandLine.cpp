@@ -79,11 +79,14 @@ CommandLine::CommandLine(std::string text, Settings& settings, OptionActions& ac
     : text_(std::move(text)), settings_(settings), actions_(actions) {}
 
 CommandLine::Outcome CommandLine::ReadWords(NameArg& arg) {
+  // A -x marks only the name this call returns.
+  exclude_ = false;
   for (;;) {
     const WordStep w = ReadWord(text_, pos_, optionsOff_, settings_, actions_);
     if (w.kind == WordStep::End) return Outcome::End;
     if (w.kind == WordStep::Name) {
       ParseName(std::string_view(text_).substr(w.begin, pos_ - w.begin), arg, settings_.fullPath);
+      arg.exclude = exclude_;
       return Outcome::Name;
     }
     switch (w.option.action) {
@@ -104,13 +107,8 @@ CommandLine::Outcome CommandLine::ReadWords(NameArg& arg) {
 
 bool CommandLine::ReadUntilName(NameArg& name) {
   for (;;) {
-    exclude_ = false;
-    Outcome o = ReadWords(name);
-    if (o == Outcome::Name) {
-      name.exclude = exclude_;
-      return true;
-    }
-    if (o == Outcome::End) return false;
+    const Outcome o = ReadWords(name);
+    if (o != Outcome::List) return o == Outcome::Name;
     // A list file opened here is read by NextName later.
   }
 }
@@ -182,13 +180,8 @@ bool CommandLine::NextName(NameArg& arg) {
       listMode_ = false;
       actions_.CloseListFile();
     }
-    exclude_ = false;
-    Outcome o = ReadWords(arg);
-    if (o == Outcome::Name) {
-      arg.exclude = exclude_;
-      return true;
-    }
-    if (o == Outcome::End) return false;
+    const Outcome o = ReadWords(arg);
+    if (o != Outcome::List) return o == Outcome::Name;
   }
 }
 
