@@ -16,6 +16,7 @@
 #include "select/ListFile.h"
 #include "select/NameList.h"
 #include "select/Pattern.h"
+#include "shell/CommandPresets.h"
 #include "shell/Drivers.h"
 #include "shell/ExtractCommandsSafety.h"
 #include "unpack/Decoder.h"
@@ -54,15 +55,25 @@ void LoadDictionary(FileIo& io, Decoder& decoder) {
 
 // An entry whose directory or name would lead outside the present
 // directory is passed over with its name and counts as a failure.
-bool RefuseUnsafeEntry(Run& run, const ArchiveEntry& e) {
+bool RefuseUnsafeEntry(Run& run, const ArchiveEntry& e, bool writesFiles) {
   EntryPathCheck check = CheckEntryPath(e.dir, e.header.name);
   if (check == EntryPathCheck::Safe) return false;
+  // Test and sample put every entry into their own device anyway.
+  if (check == EntryPathCheck::DeviceName && !writesFiles) return false;
   Console& console = run.console;
   console.PrintText("Skipping ");
   console.PrintName(e.drive, e.dir, e.header.name);
-  console.PrintText(check == EntryPathCheck::ParentComponent
-                        ? " --> its directory climbs out of the target (\"..\")"
-                        : " --> its name or directory holds bytes DOS refuses");
+  switch (check) {
+    case EntryPathCheck::ParentComponent:
+      console.PrintText(" --> its directory climbs out of the target (\"..\")");
+      break;
+    case EntryPathCheck::DeviceName:
+      console.PrintText(" --> its name is a device, not a file");
+      break;
+    default:
+      console.PrintText(" --> its name or directory holds bytes DOS refuses");
+      break;
+  }
   console.NewLine();
   run.io.NoteFailure();
   return true;
@@ -91,10 +102,8 @@ void RunExtractCommand(Run& run) {
   SelectFromArchive(io, run.names, list, patterns, reader, options);
 
   // Test and sample set theirs only once every word has been read.
+  ApplyLateCommandSettings(run.command, s);
   if (mode.test || mode.sample) {
-    s.ignoreDirs = true;
-    s.overwrite[CondIndex::Missing] = kCondAct;
-    s.overwrite[CondIndex::Exists] = kCondAct;
     s.attrMask = static_cast<uint8_t>(s.attrMask & ~kAttrVolume);
     io.deviceSubstitution = mode.test ? Device::Nul : Device::Con;
   }
@@ -118,7 +127,7 @@ void RunExtractCommand(Run& run) {
   while (NextSelectedEntry(listed, entries, io.diskFile, e)) {
     FileDesc& dest = io.diskFile;
     if (!s.fullPath) MakeRelative(*dest.dir);
-    if (RefuseUnsafeEntry(run, e)) continue;
+    if (RefuseUnsafeEntry(run, e, !mode.test && !mode.sample)) continue;
 
     if (decider.DecideOverwriteExtract(e.header)) {
       dest.attr = static_cast<uint8_t>(e.header.attr & 0x3E & s.attrMask);

@@ -39,6 +39,8 @@ EntryPathCheck CheckEntryPath(const DirPath& dir, const ShortName& name) {
     start = end + 1;
   }
   if (!dos::IsCreatableName(name)) return EntryPathCheck::RefusedBytes;
+  // DOS takes these names for its devices whatever the extension.
+  if (name.Name() == "CON     " || name.Name() == "NUL     ") return EntryPathCheck::DeviceName;
   return EntryPathCheck::Safe;
 }
 

@@ -11,6 +11,7 @@ enum class EntryPathCheck : unsigned char {
   Safe,
   ParentComponent,  // a ".." (or other all-dot) directory component
   RefusedBytes,     // bytes DOS refuses in a name, or an empty component
+  DeviceName,       // CON or NUL, whatever the extension: the data would go to the console or nowhere
 };
 
 // Checks the entry's name and every component of its directory text.

@@ -87,3 +87,7 @@ case('e_variant28_stored_filtered', ['e', '-28', 'arc'], [dict(name='WAVE.RAW', 
 case('e_nothing_to_do', ['e', 'arc', 'none.txt'], [dict(name='A.TXT', data=HELLO)])
 case('e_missing_archive', ['e', 'nosuch'], None)
 case('t_free_memory_too_small', ['t', 'arc'], [dict(name='A.TXT', data=HELLO)], env=['ZAQ_MEMORY_TOP=140K'])
+case('e_device_names_refused', ['e', 'arc'], [dict(name='CON.TXT', data=b'\x1b[2Jto the screen\r\n'),
+                                             dict(name='NUL', data=b'into nothing\r\n'),
+                                             dict(name='OK.TXT', data=HELLO)])
+case('t_device_names_tested', ['t', 'arc'], [dict(name='CON.TXT', data=HELLO)])
