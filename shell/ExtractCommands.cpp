@@ -79,6 +79,27 @@ bool RefuseUnsafeEntry(Run& run, const ArchiveEntry& e, bool writesFiles) {
   return true;
 }
 
+// The run's own work files (the name list above all) live in the work
+// directory; an entry extracted over one of them would corrupt the run and
+// then be deleted with the temporaries at its end.
+bool RefuseWorkFileName(Run& run, const FileDesc& dest) {
+  FileIo& io = run.io;
+  static const DirPath kNoDir;
+  const DirPath& destDir = io.ignoreDiskDir || dest.dir == nullptr ? kNoDir : *dest.dir;
+  auto drive = [](uint8_t d) { return d == 0 ? 3 : d; };
+  for (const FileDesc* f : {&io.listOut, &io.listIn, &io.tempTokens, &io.tempPackA, &io.tempPackB}) {
+    const DirPath& dir = f->dir == nullptr ? kNoDir : *f->dir;
+    if (f->InUse() && f->name == dest.name && drive(f->drive) == drive(dest.drive) && dir == destDir) {
+      run.console.PrintText("Skipping ");
+      run.console.PrintName(dest);
+      run.console.PrintLine(" --> a work file of this run has that name (give -hw another directory)");
+      io.NoteFailure();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void RunExtractCommand(Run& run) {
@@ -128,6 +149,7 @@ void RunExtractCommand(Run& run) {
     FileDesc& dest = io.diskFile;
     if (!s.fullPath) MakeRelative(*dest.dir);
     if (RefuseUnsafeEntry(run, e, !mode.test && !mode.sample)) continue;
+    if (!mode.test && !mode.sample && RefuseWorkFileName(run, dest)) continue;
 
     if (decider.DecideOverwriteExtract(e.header)) {
       dest.attr = static_cast<uint8_t>(e.header.attr & 0x3E & s.attrMask);
