@@ -203,7 +203,8 @@ TEST(IndependentEncoderTest, StoredFilteredEntryIsUnfiltered) {
     MemoryBlockIo io(stored);
     io.readChunk = 999;
     EntryChecksum sum;
-    Garbler garble("");
+    const std::string noPassword;
+    Garbler garble(noPassword);
     ASSERT_EQ(decoder.CopyStored(io, static_cast<uint32_t>(stored.size()), &sum, garble, StoredCopy::Extract),
               DecodeResult::Ok);
     EXPECT_EQ(io.output, Unfiltered(stored, f.filter));
