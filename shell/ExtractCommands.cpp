@@ -79,20 +79,21 @@ bool RefuseUnsafeEntry(Run& run, const ArchiveEntry& e, bool writesFiles) {
   return true;
 }
 
-// The run's own work files (the name list above all) live in the work
-// directory; an entry extracted over one of them would corrupt the run and
-// then be deleted with the temporaries at its end.
+// The archive being read and the run's own work files (the name list above
+// all): an entry extracted over one of them would destroy the archive, or
+// corrupt the run and then be deleted with the temporaries at its end.
 bool RefuseWorkFileName(Run& run, const FileDesc& dest) {
   FileIo& io = run.io;
   static const DirPath kNoDir;
   const DirPath& destDir = io.ignoreDiskDir || dest.dir == nullptr ? kNoDir : *dest.dir;
   auto drive = [](uint8_t d) { return d == 0 ? 3 : d; };
-  for (const FileDesc* f : {&io.listOut, &io.listIn, &io.tempTokens, &io.tempPackA, &io.tempPackB}) {
+  for (const FileDesc* f : {&io.arcIn, &io.listOut, &io.listIn, &io.tempTokens, &io.tempPackA, &io.tempPackB}) {
     const DirPath& dir = f->dir == nullptr ? kNoDir : *f->dir;
     if (f->InUse() && f->name == dest.name && drive(f->drive) == drive(dest.drive) && dir == destDir) {
       run.console.PrintText("Skipping ");
       run.console.PrintName(dest);
-      run.console.PrintLine(" --> a work file of this run has that name (give -hw another directory)");
+      run.console.PrintLine(f == &io.arcIn ? " --> that is the archive being read"
+                                           : " --> a work file of this run has that name (give -hw another directory)");
       io.NoteFailure();
       return true;
     }

@@ -212,7 +212,9 @@ TEST_P(E2eCase, OutputAndStatus) {
   }
   if (fs::exists(dir / "absent")) {
     for (auto& p : Lines(ReadAll(dir / "absent"))) {
-      if (!p.empty()) EXPECT_FALSE(fs::exists(work / p)) << p << " should not exist, case " << dir;
+      if (!p.empty()) {
+        EXPECT_FALSE(fs::exists(work / p)) << p << " should not exist, case " << dir;
+      }
     }
   }
   if (fs::exists(dir / "check")) {

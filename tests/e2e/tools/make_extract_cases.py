@@ -93,3 +93,5 @@ case('e_device_names_refused', ['e', 'arc'], [dict(name='CON.TXT', data=b'\x1b[2
 case('t_device_names_tested', ['t', 'arc'], [dict(name='CON.TXT', data=HELLO)])
 case('e_work_file_name_refused', ['e', '-hy', 'arc'], [dict(name='ZAQNAMES.LST', data=b'X' * 300),
                                                    dict(name='A.TXT', data=b'a')])
+case('e_archive_name_refused', ['e', '-hy', 'arc'], [dict(name='ARC.ZAQ', data=b'would empty the archive'),
+                                                 dict(name='A.TXT', data=b'a')])
