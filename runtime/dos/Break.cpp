@@ -14,6 +14,8 @@ extern "C" void OnBreakSignal(int) {
 }  // namespace
 
 void InstallBreakHandler() {
+  // A run starts with no break pending (several runs may share a process).
+  g_breakPending = 0;
   struct sigaction sa {};
   sa.sa_handler = OnBreakSignal;
   sigemptyset(&sa.sa_mask);
