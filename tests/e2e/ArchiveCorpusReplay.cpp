@@ -21,18 +21,14 @@
 
 #include "fuzz/ArchiveFuzzInput.h"
 
+#include "support/TestPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* ZaqBin() {
-  const char* b = std::getenv("ZAQ_BIN");
-  return b ? b : ZAQ_BIN_PATH;
-}
-const char* TestData() {
-  const char* d = std::getenv("ZAQ_TEST_DATA");
-  return d ? d : ZAQ_TEST_DATA_DIR;
-}
+using zaq::test::TestData;
+using zaq::test::ZaqBin;
 
 constexpr auto kRunLimit = std::chrono::seconds(30);
 
