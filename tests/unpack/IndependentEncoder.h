@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -187,24 +186,53 @@ inline std::vector<uint8_t> FlatLengths(unsigned alphabet) {
   return std::vector<uint8_t>(alphabet, alphabet == 32 ? 5 : 8);
 }
 
+// A code with its internal nodes, ordered by depth and then from the left,
+// and for every symbol the nodes on its path.
+struct Tree {
+  Code code;
+  std::vector<std::vector<uint32_t>> path;
+  size_t nodes = 0;
+};
+
+inline Tree MakeTree(const std::vector<uint8_t>& lengths) {
+  Tree t{Canonical(lengths), std::vector<std::vector<uint32_t>>(lengths.size()), 0};
+  std::vector<std::pair<unsigned, uint32_t>> nodes;
+  for (size_t s = 0; s < lengths.size(); ++s)
+    for (unsigned d = 0; d < lengths[s]; ++d) nodes.push_back({d, t.code.bits[s] >> (lengths[s] - d)});
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  t.nodes = nodes.size();
+  for (size_t s = 0; s < lengths.size(); ++s)
+    for (unsigned d = 0; d < lengths[s]; ++d)
+      t.path[s].push_back(static_cast<uint32_t>(
+          std::lower_bound(nodes.begin(), nodes.end(), std::make_pair(d, t.code.bits[s] >> (lengths[s] - d))) -
+          nodes.begin()));
+  return t;
+}
+
+inline const Tree& FlatTree(unsigned alphabet) {
+  static const Tree flat5 = MakeTree(FlatLengths(32)), flat8 = MakeTree(FlatLengths(256));
+  return alphabet == 32 ? flat5 : flat8;
+}
+
 // The node-stream flag and the streams of every internal node, root first,
-// then depth by depth, left to right.
-inline void PutNodeStreams(Bits& w, const Code& code, const std::vector<uint8_t>& syms,
-                           unsigned t, Rng& r) {
-  std::map<std::pair<unsigned, uint32_t>, std::vector<uint8_t>> streams;
+// then depth by depth, left to right. Nodes that no symbol passes are sent
+// too: with a threshold of 0 even an empty stream has its flag bit.
+inline void PutNodeStreams(Bits& w, const Tree& tree, const std::vector<uint8_t>& syms, unsigned t,
+                           Rng& r) {
+  std::vector<std::vector<uint8_t>> streams(tree.nodes);
   for (uint8_t s : syms) {
-    unsigned l = code.len[s];
+    const unsigned l = tree.code.len[s];
     if (l == 0) throw std::logic_error("symbol missing from its code");
-    for (unsigned d = 0; d < l; ++d)
-      streams[{d, code.bits[s] >> (l - d)}].push_back((code.bits[s] >> (l - 1 - d)) & 1);
+    for (unsigned d = 0; d < l; ++d) streams[tree.path[s][d]].push_back((tree.code.bits[s] >> (l - 1 - d)) & 1);
   }
   bool paired = r.Chance(50);
   w.Bit(paired);
-  for (auto& entry : streams) {
+  for (const auto& stream : streams) {
     if (paired) {
-      PutPairSequence(w, entry.second, t, 0, r);
+      PutPairSequence(w, stream, t, 0, r);
     } else {
-      for (uint8_t b : entry.second) w.Bit(b);
+      for (uint8_t b : stream) w.Bit(b);
     }
   }
 }
@@ -366,7 +394,7 @@ inline void PutSequence(Bits& w, unsigned kind, const std::vector<uint8_t>& syms
                         std::vector<uint8_t>& saved, const Format& f, Rng& r) {
   const unsigned alphabet = kind == 0 ? 32 : 256, a = kind == 0 ? 5 : 8;
   const unsigned t = f.split[kind];
-  const Code flat = Canonical(FlatLengths(alphabet));
+  const Tree& flat = FlatTree(alphabet);
   const uint32_t n = static_cast<uint32_t>(syms.size());
   if (r.Chance(20)) {
     w.Bit(0);
@@ -427,7 +455,7 @@ inline void PutSequence(Bits& w, unsigned kind, const std::vector<uint8_t>& syms
     else
       next = RandomLengths(alphabet, needed, r);
     PutTable(w, alphabet, prev, next, r);
-    PutNodeStreams(w, Canonical(next), group, t, r);
+    PutNodeStreams(w, MakeTree(next), group, t, r);
     prev = next;
   }
   if (haveTable) saved = prev;
@@ -586,7 +614,9 @@ class BlockBuilder {
       v = r_.Below(units);
     }
     unsigned t = r_.Chance(25) ? 1 : 2 + r_.Below(30);
-    uint32_t longValue = r_.Chance(80) ? r_.Below(100) : r_.Below(shape_.longMax + 1);
+    // wide units make long matches long quickly; keep entries moderate
+    const uint32_t longMax = std::max<uint32_t>(1, std::min<uint32_t>(shape_.longMax, 40000 / f_.elementSize));
+    uint32_t longValue = r_.Below(r_.Chance(80) ? std::min<uint32_t>(longMax, 100) : longMax + 1);
     Match(t, longValue, v);
     return true;
   }

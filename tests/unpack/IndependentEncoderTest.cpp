@@ -70,9 +70,18 @@ std::vector<FormatCase> Formats() {
   collapsing.deltaLimit = 60;
   Format lowSplit = StandardFormat();
   lowSplit.split = {2, 3, 4, 2};
+  // thresholds of 0 and 1 (a pair-coder flag even on empty streams), every
+  // match collapsed, a delta literal after every match farther than long
+  Format extreme = StandardFormat();
+  extreme.split = {0, 1, 0, 1};
+  extreme.collapse = 3;
+  extreme.deltaLimit = 65535;
+  Format wideUnit = StandardFormat();
+  wideUnit.elementSize = 300;
   return {{"standard", StandardFormat()}, {"old", OldFormat()},      {"variant1", Variant1()},
           {"variant2", Variant2()},       {"variant28", Variant28()}, {"element2", es2},
-          {"element5", es5},              {"collapse40", collapsing}, {"split2", lowSplit}};
+          {"element5", es5},              {"collapse40", collapsing}, {"split2", lowSplit},
+          {"extreme", extreme},           {"element300", wideUnit}};
 }
 
 // Every format, many seeds: several blocks per entry, the packed bytes read
@@ -246,7 +255,7 @@ TEST(IndependentEncoderTest, TableFormsByHand) {
           PutBounded(hb.w, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size()));
           std::vector<uint8_t> lengths = RandomLengths(256, needed, r);
           PutTable(hb.w, 256, std::vector<uint8_t>(256, 8), lengths, r, {c, mode, start});
-          PutNodeStreams(hb.w, Canonical(lengths), text, 22, r);
+          PutNodeStreams(hb.w, MakeTree(lengths), text, 22, r);
           Decoder decoder(Settings{});
           Outcome got = Decode(decoder, hb.Bytes(), static_cast<uint32_t>(text.size()));
           ASSERT_EQ(got.result, DecodeResult::Ok);
@@ -276,6 +285,77 @@ TEST(IndependentEncoderTest, FirstRepeatCodeMeans256) {
   Outcome got = Decode(decoder, packed, size);
   ASSERT_EQ(got.result, DecodeResult::Ok);
   EXPECT_EQ(got.output, model.out);
+}
+
+// Entries of one byte (N1 in no bits, N2 in one) and entries of exactly two
+// output halves: the last half goes out when its last byte is made, the
+// final flush adds nothing.
+TEST(IndependentEncoderTest, EntrySizeEdges) {
+  for (uint32_t seed = 0; seed < 16; ++seed) {
+    Rng r(seed);
+    Format f = seed % 2 ? Variant28() : StandardFormat();
+    Model model;
+    model.StartEntry();
+    BlockBuilder builder(model, f, r);
+    builder.FinalRun(1);
+    std::vector<uint8_t> packed = PutEntry({builder.Current()}, 1, f, r);
+    Decoder decoder(f.ToSettings());
+    Outcome got = Decode(decoder, packed, 1);
+    ASSERT_EQ(got.result, DecodeResult::Ok);
+    EXPECT_EQ(got.output, model.out);
+  }
+  for (uint32_t seed = 0; seed < 4; ++seed) {
+    Rng r(seed + 50);
+    Format f = StandardFormat();
+    Model exact;
+    exact.StartEntry();
+    BlockBuilder builder(exact, f, r);
+    std::vector<BlockSymbols> blocks;
+    while (exact.out.size() < 65536 - 2000) {
+      BlockShape shape;
+      shape.tokens = 1 + r.Below(10);
+      shape.finalRun = 0;
+      shape.longMax = 20;
+      blocks.push_back(builder.Build(shape));
+    }
+    BlockShape tail;
+    tail.tokens = 0;
+    tail.finalRun = static_cast<unsigned>(65536 - exact.out.size());
+    blocks.push_back(builder.Build(tail));
+    ASSERT_EQ(exact.out.size(), 65536u);
+    std::vector<uint8_t> packed = PutEntry(blocks, 65536, f, r);
+    Decoder decoder(f.ToSettings());
+    MemoryBlockIo io(packed);
+    EntryChecksum sum;
+    const std::string noPassword;
+    Garbler garble(noPassword);
+    ASSERT_EQ(decoder.DecodeEntry(io, static_cast<uint32_t>(packed.size()), 65536, sum, garble), DecodeResult::Ok);
+    EXPECT_EQ(io.output, exact.out);
+    EXPECT_EQ(io.writeSizes, (std::vector<uint32_t>{32768, 32768}));
+  }
+}
+
+// A mode-A exception count of 0 stands for 256: here every one of the 256
+// symbols is an exception (the flat lengths against a zero base, K = 0).
+TEST(IndependentEncoderTest, ModeAExceptionCountZeroMeans256) {
+  const std::vector<uint8_t> text = {'q', 0, 255, 'q', 0x0F};
+  HandBlock hb(static_cast<uint32_t>(text.size()));
+  hb.Header(static_cast<uint32_t>(text.size()), 0);
+  hb.w.Bit(1);
+  hb.w.Put(3, 2);
+  PutBounded(hb.w, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size()));
+  hb.w.Bit(0);       // base: zeros
+  hb.w.Put(0, 3);    // mode A, K = 0, start 0
+  hb.w.Put(0, 6);    // 256 exceptions
+  hb.w.Put(0x7F, 7); // from value 1 up to value 8
+  for (int i = 0; i < 256; ++i) hb.w.Bit(0);
+  for (int i = 0; i < 256; ++i) hb.w.Put(0, 8);
+  Rng r(1);
+  PutNodeStreams(hb.w, FlatTree(256), text, 22, r);
+  Decoder decoder(Settings{});
+  Outcome got = Decode(decoder, hb.Bytes(), static_cast<uint32_t>(text.size()));
+  ASSERT_EQ(got.result, DecodeResult::Ok);
+  EXPECT_EQ(got.output, text);
 }
 
 // ----------------------------------------------------------- invalid streams
