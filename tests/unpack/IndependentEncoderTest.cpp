@@ -78,10 +78,17 @@ std::vector<FormatCase> Formats() {
   extreme.deltaLimit = 65535;
   Format wideUnit = StandardFormat();
   wideUnit.elementSize = 300;
+  // the byte filter with collapsed matches that read back across written pieces
+  Format filteredCollapsing = Variant28();
+  filteredCollapsing.collapse = 40;
+  filteredCollapsing.deltaLimit = 60;
+  Format filteredWide = Variant2();
+  filteredWide.collapse = 30;
   return {{"standard", StandardFormat()}, {"old", OldFormat()},      {"variant1", Variant1()},
           {"variant2", Variant2()},       {"variant28", Variant28()}, {"element2", es2},
           {"element5", es5},              {"collapse40", collapsing}, {"split2", lowSplit},
-          {"extreme", extreme},           {"element300", wideUnit}};
+          {"extreme", extreme},           {"element300", wideUnit}, {"variant28c40", filteredCollapsing},
+          {"variant2c30", filteredWide}};
 }
 
 // Every format, many seeds: several blocks per entry, the packed bytes read
