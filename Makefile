@@ -14,7 +14,7 @@ zaq:
 # Lists, tests and extracts the example archive in a scratch directory.
 example: zaq
 	rm -rf $(BUILD)/example && mkdir -p $(BUILD)/example && cp examples/SAMPLE.ZAQ $(BUILD)/example/
-	cd $(BUILD)/example && ../zaq l sample && ../zaq t sample && ../zaq x -hy sample
+	cd $(BUILD)/example && ../zaq v sample && ../zaq x -hy sample && ../zaq t -r sample
 
 test: zaq
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
