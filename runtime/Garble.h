@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zaq {
 
 class Garbler {
  public:
-  explicit Garbler(const std::string& password) : password_(password) {}
+  // Keeps its own copy, so a garbler never outlives the text it uses.
+  explicit Garbler(std::string password) : password_(std::move(password)) {}
   bool Enabled() const { return !password_.empty(); }
   void Reset() { p_ = 0; }
   void Garble(uint8_t* buf, uint32_t n) {
@@ -26,7 +28,7 @@ class Garbler {
   }
 
  private:
-  const std::string& password_;
+  std::string password_;
   size_t p_ = 0;
 };
 
