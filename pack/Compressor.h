@@ -1,0 +1,72 @@
+// One file's compression as the add driver runs it: pass 1 into the token
+// file; unless -c, two trial encodings, each turned back into a better
+// token file by the re-parse; then the final pass 2 into the archive. The
+// driver writes the entry head between Prepare and WriteFinal and decides
+// afterwards whether the final stream, the smaller trial or the stored
+// bytes stay.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pack/PackIo.h"
+#include "runtime/BlockIo.h"
+#include "runtime/Garble.h"
+#include "zaq/EntryChecksum.h"
+#include "zaq/Settings.h"
+
+namespace zaq {
+
+// The files of one entry as the add driver opens them.
+class PackFiles {
+ public:
+  virtual ~PackFiles() = default;
+  virtual PackSource& Source() = 0;
+  // The token file created afresh (empty) for writing, and opened again
+  // from its start for reading.
+  virtual BlockIo& CreateTokens() = 0;
+  virtual BlockIo& ReadTokens() = 0;
+  // Trial encodings: which = 1 is TempPackA (digit "1"), 0 is TempPackB
+  // (digit "0"). Created afresh, and read back from the start.
+  virtual BlockIo& CreateTrial(unsigned which) = 0;
+  virtual BlockIo& ReadTrial(unsigned which) = 0;
+  // A trial is complete: the driver shows its length and ";".
+  virtual void TrialWritten(unsigned which, uint64_t length) { (void)which, (void)length; }
+};
+
+class Compressor {
+ public:
+  explicit Compressor(const Settings& settings);
+  ~Compressor();
+
+  // The dictionary of -hu, or in solid mode the history of the file before;
+  // primes pass 1, pass 2 and the re-parse alike.
+  void SetDictionary(const uint8_t* data, size_t n);
+
+  // Pass 1 over length bytes of the source (adding them to sum), then,
+  // unless -c, the two trials and their re-parses.
+  void Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress);
+
+  // Pass 2 from the last token file into out (garbled when garble is not
+  // nullptr). Returns the number of bytes written.
+  uint64_t WriteFinal(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble,
+                      PackProgress* progress);
+
+  // After Prepare with trials: the smaller trial (1 or 0; B on a tie) and
+  // its length. Without trials HasTrial() is false.
+  bool HasTrial() const;
+  unsigned BestTrial() const;
+  uint64_t BestTrialLength() const;
+
+  // Solid mode: the history the decoder holds after the kept encoding
+  // (the final stream, or the best trial when trialKept), as the next
+  // file's dictionary. Returns the count written to dst (up to 65532).
+  size_t SolidHistory(bool trialKept, uint8_t* dst) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zaq

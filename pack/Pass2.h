@@ -1,0 +1,42 @@
+// Pass 2 of the compressor: reads the source range again with the token
+// file, finds a distance for every match, builds blocks of the four
+// sequences and writes the compressed stream of one entry. It owns its
+// work areas and coders for the whole run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pack/PackIo.h"
+#include "runtime/BlockIo.h"
+#include "runtime/Garble.h"
+#include "zaq/Settings.h"
+
+namespace zaq {
+
+class Pass2 {
+ public:
+  explicit Pass2(const Settings& settings);
+  ~Pass2();
+
+  // As Pass1::SetDictionary: the same bytes must prime both passes.
+  void SetDictionary(const uint8_t* data, size_t n);
+
+  // Writes the stream for length bytes of source (the entry's original
+  // length) following the token file, to out, garbled by garble when it is
+  // not nullptr. Returns the number of bytes written.
+  uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokens, BlockIo& out, Garbler* garble,
+               PackProgress* progress);
+
+  // After a run: the history the decoder holds at the entry's end, as the
+  // next file's dictionary in solid mode: the last min(valid, 65532)
+  // bytes, cut to a multiple of ElementSize. Returns the count.
+  size_t SolidHistory(uint8_t* dst) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zaq
