@@ -17,6 +17,7 @@ namespace zaq {
 namespace dos {
 class DosHost;
 struct Search;
+struct FilePlace;
 }
 class Console;
 
@@ -128,6 +129,24 @@ class FileIo : public BlockIo {
   void SetStamp(bool stamp, uint16_t date, uint16_t time);
   void TruncateAndClose();
 
+  // Makes the file's data durable, and with directory also the entry that
+  // names it in its directory. A failure asks the error prompt ("Can't
+  // write to "); false when it was ignored.
+  bool SyncFile(FileDesc& f, bool directory);
+
+  // While armed, an abort cuts ArcOut back to this length (the end of the
+  // last complete entry), so that no partly written entry stays behind.
+  void ArmCutBack(decltype(FileDesc::position) length) {
+    cutArmed_ = true;
+    cutLength_ = length;
+  }
+  void DisarmCutBack() { cutArmed_ = false; }
+
+  // Where the record's file is or would be, its directory taken from the
+  // present directory and never created; false when that directory does
+  // not exist (no file found on disk can then be this record's).
+  bool PlaceOf(const FileDesc& f, dos::FilePlace& out);
+
   // Enters dir (creating what is missing, with the messages), relative to
   // the present directory; name is the file the creation is for.
   bool EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile);
@@ -206,6 +225,8 @@ class FileIo : public BlockIo {
   std::string startupPlace_;
   bool backupMade_ = false;
   FileDesc backup_;  // the archive's backup, for -hk
+  bool cutArmed_ = false;
+  decltype(FileDesc::position) cutLength_ = 0;
 };
 
 }  // namespace zaq

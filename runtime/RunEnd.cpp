@@ -9,6 +9,7 @@ namespace zaq {
 
 namespace {
 constexpr std::string_view kCantDelete = "\r\nCan't delete ";
+constexpr std::string_view kCantWrite = "\r\nCan't write to ";
 constexpr std::string_view kBreakMessage = "\r\n  Break signaled!";
 constexpr char kBackupExt[] = "BAK";
 }  // namespace
@@ -43,6 +44,9 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   if (ending_) host_.Exit(kExitAborted);
   ending_ = true;
   host_.IgnoreBreaks();
+  // An abort in the middle of an entry leaves the archive as it was after
+  // the last complete one.
+  if (!normal && cutArmed_ && arcOut.IsOpen()) host_.Truncate(arcOut.handle, cutLength_);
   for (FileDesc* f : {&arcIn, &arcOut, &diskFile, &tempTokens, &tempPackA, &tempPackB, &listOut, &listIn,
                       &dictFile}) {
     CloseQuietly(*f);
@@ -102,6 +106,20 @@ bool FileIo::CreateTempBeside(FileDesc& temp, const FileDesc& target) {
   temp.position = 0;
   output = &temp;
   return true;
+}
+
+bool FileIo::SyncFile(FileDesc& f, bool directory) {
+  for (;;) {
+    bool done = host_.Sync(f.handle);
+    if (done && directory) done = Bracketed(f, [&] { return host_.SyncCurrentDir(f.drive); });
+    if (done) return true;
+    if (AskRetryIgnoreAbort(kCantWrite, f) == IoChoice::Ignore) return false;
+  }
+}
+
+bool FileIo::PlaceOf(const FileDesc& f, dos::FilePlace& out) {
+  const std::string_view dir = UsesOwnDirectory(f) ? f.dir->View() : std::string_view{};
+  return host_.PlaceOf(f.drive, dir, f.name, out);
 }
 
 bool FileIo::ReplaceWithTemp(FileDesc& temp, FileDesc& target) {

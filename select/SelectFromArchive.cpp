@@ -22,7 +22,10 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
 
   ReaderEntries entries(io, reader);
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
-  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
+  if (list.Empty()) {
+    ReportIncompleteEntry(io, reader, /*failure=*/true);
+    io.FinishRun("\r\nNothing to do!");
+  }
   SpillList(io, list);
   reader.Rewind();
 }

@@ -209,6 +209,7 @@ void RunExtractCommand(Run& run) {
     }
   }
 
+  ReportIncompleteEntry(io, reader, /*failure=*/true);
   if (deletePassDue) {
     // Deleting entries needs the archive rewrite of the modify commands.
     console.PrintLine("\r\nDeleting extracted entries from the archive is not available yet; nothing was deleted.");

@@ -534,7 +534,45 @@ bool DosHost::ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName&
   if (chmod(tempPath.c_str(), st.st_mode & 07777) != 0) return false;
   const bool done = ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
   cache_->Changed(dir);
+  // The rename itself is made durable, so that a crash leaves either the
+  // old file or the complete new one under the name.
+  if (done) SyncCurrentDir(drive);
   return done;
+}
+
+bool DosHost::Sync(int handle) {
+  if (IsDevice(handle)) return true;
+  if (handle < 0) return false;
+  return ::fsync(handle) == 0;
+}
+
+bool DosHost::SyncCurrentDir(uint8_t drive) {
+  if (!DriveExists(drive)) return false;
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = ::fsync(fd) == 0;
+  ::close(fd);
+  return done;
+}
+
+bool DosHost::PlaceOf(uint8_t drive, std::string_view dir, const ShortName& name, FilePlace& out) {
+  if (!DriveExists(drive)) return false;
+  std::string host;
+  if (dir.empty()) {
+    if (!CurrentHostDir(host)) return false;
+  } else {
+    std::string path(dir);
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    if (!ResolveDosPath(*cache_, path, host, nullptr)) return false;
+  }
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  // The name as the directory knows it (case-blind), else as given.
+  HostItem item;
+  out.name = cache_->Lookup(host, name, item) ? item.shortName : UpperName(name);
+  return true;
 }
 
 void DosHost::InstallBreakHandler() { dos::InstallBreakHandler(); }

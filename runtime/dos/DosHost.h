@@ -54,6 +54,14 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time);
 
 class HostDirCache;
 
+// A file's place: its directory's identity on the host and its short name.
+struct FilePlace {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  ShortName name;
+  bool operator==(const FilePlace&) const = default;
+};
+
 class DosHost {
  public:
   // Console on the given descriptors (tests use pipes).
@@ -123,6 +131,17 @@ class DosHost {
   bool GetStamp(int handle, uint16_t& date, uint16_t& time);
   // Marks the file changed at the present time.
   bool TouchNow(int handle);
+
+  // Makes the file's data durable (fsync); and the entries of the present
+  // directory of the drive (a file created or renamed there).
+  bool Sync(int handle);
+  bool SyncCurrentDir(uint8_t drive);
+
+  // Where a file is or would be: the host directory named by the DOS
+  // directory dir (relative to the present one, empty for the present one
+  // itself) and the name. False when that directory does not exist. Two
+  // places are the same file when they are equal.
+  bool PlaceOf(uint8_t drive, std::string_view dir, const ShortName& name, FilePlace& out);
 
   // Safe rewrites: a new file with a unique name in the current directory
   // of the drive (its name returned), and the rename of such a file over
