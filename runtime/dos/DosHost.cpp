@@ -371,6 +371,15 @@ int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
 }
 
 int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
+  return CreateFile(drive, name, attr, false);
+}
+
+int DosHost::CreateNew(uint8_t drive, const ShortName& name, uint8_t attr) {
+  return CreateFile(drive, name, attr, true);
+}
+
+int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly) {
+  lastError_ = 0;
   if (!DriveExists(drive)) return -1;
   switch (DeviceOf(name)) {
     case DeviceName::Nul:
@@ -387,12 +396,17 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
   int fd = -1;
   HostItem found;
   if (cache_->Lookup(dir, name, found) && RefreshItem(dir, found)) {
+    if (newOnly) {
+      lastError_ = EEXIST;
+      return -1;
+    }
     // DOS refuses to create over a directory or a read-only file.
     if (found.isDir || (found.mode & S_IWUSR) == 0) return -1;
     fd = ::open(JoinHost(dir, found.host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   } else {
     const std::string hostName = Cp437ToUtf8(ShortNameText(UpperName(name)));
     fd = ::open(JoinHost(dir, hostName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
+    if (fd < 0) lastError_ = errno;
     if (fd >= 0) {
       cache_->Added(dir, hostName, UpperName(name), false);
     } else {

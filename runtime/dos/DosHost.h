@@ -106,6 +106,9 @@ class DosHost {
   int Open(uint8_t drive, const ShortName& name, DirEntry& info);
   // Creates or truncates; of the attributes only read-only is applied.
   int Create(uint8_t drive, const ShortName& name, uint8_t attr);
+  // Creates a file only where none of that name exists (the run's own
+  // work files); fails with LastError() EEXIST when the name is taken.
+  int CreateNew(uint8_t drive, const ShortName& name, uint8_t attr);
   bool Close(int handle);
   bool Delete(uint8_t drive, const ShortName& name);
   bool Rename(uint8_t drive, const ShortName& from, const ShortName& to);
@@ -131,6 +134,10 @@ class DosHost {
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
 
+  // The host's reason (an errno value) for the last call that failed; 0
+  // when it gave none.
+  int LastError() const { return lastError_; }
+
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
   bool BreakPending() const;
@@ -149,6 +156,8 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int lastError_ = 0;
+  int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 
 }  // namespace zaq::dos
