@@ -146,7 +146,8 @@ bool FileIo::OpenRecord(FileDesc& f) {
     const int h = Bracketed(f, [&] { return host_.Open(f.drive, f.name, info); });
     if (h != -1) {
       f.handle = h;
-      f.size = info.size;
+      // The directory entry's size stops at 4 GiB; the open file's does not.
+      f.size = host_.SizeOf(h);
       f.date = info.date;
       f.time = info.time;
       f.position = 0;

@@ -22,16 +22,17 @@ struct Search;
 class Console;
 
 // One file record: a directory reference plus what a DOS File Control
-// Block holds (drive, 8.3 name, size, date, time, byte position).
+// Block holds (drive, 8.3 name, size, date, time, byte position). Size and
+// position are 64-bit, so that an archive may grow past 4 GiB.
 struct FileDesc {
   const char* role = "";  // for tests and diagnostics only
   DirPath* dir = nullptr;
   uint8_t drive = 0;      // 0 default, 1 = A:, 3 = C:
   ShortName name;
-  uint32_t size = 0;
+  uint64_t size = 0;
   uint16_t date = 0;
   uint16_t time = 0;
-  uint32_t position = 0;
+  uint64_t position = 0;
   // Disk file only (extended prefix): search attributes, and the
   // attributes a created file gets.
   bool extended = false;

@@ -113,14 +113,14 @@ class DosHost {
   bool Delete(uint8_t drive, const ShortName& name);
   bool Rename(uint8_t drive, const ShortName& from, const ShortName& to);
 
-  // Transfers at a byte position; the bytes moved (fewer at the end of
-  // the file or on a failure).
-  uint32_t ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count);
-  uint32_t WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count);
+  // Transfers at a 64-bit byte position; the bytes moved (fewer at the
+  // end of the file or on a failure).
+  uint32_t ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count);
+  uint32_t WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count);
   // Present length of an open file (0 for devices).
-  uint32_t SizeOf(int handle);
+  uint64_t SizeOf(int handle);
   // Cuts the file at length.
-  bool Truncate(int handle, uint32_t length);
+  bool Truncate(int handle, uint64_t length);
   // Sets the host modification time to the DOS stamp.
   bool SetStamp(int handle, uint16_t date, uint16_t time);
   bool GetStamp(int handle, uint16_t& date, uint16_t& time);
