@@ -6,30 +6,22 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A temporary or list-file record under the name it has once in use.
-FileDesc InUseForm(const FileDesc& f) {
-  FileDesc named = f;
-  FileIo::MarkInUse(named);
-  named.handle = -1;
-  return named;
-}
-
 }  // namespace
 
 void OwnFiles::Collect(FileIo& io) {
   count_ = 0;
   volumes_ = io.settings().multiVolume;
-  auto add = [&](const FileDesc& f) {
-    dos::FilePlace p;
-    if (count_ < kMax && io.PlaceOf(f, p)) places_[count_++] = p;
-  };
-  haveArchive_ = io.PlaceOf(io.arcIn, archive_);
+  haveArchive_ = io.FilePlaceOf(io.arcIn, archive_);
   if (haveArchive_) places_[count_++] = archive_;
-  for (const FileDesc* f : {&io.tempTokens, &io.tempPackA, &io.tempPackB, &io.listOut}) add(InUseForm(*f));
-  if (io.settings().solid) {
-    FileDesc dict = io.tempTokens;
-    dict.name = ShortName::FromRaw(FileIo::kSolidDictionaryName);
-    add(dict);
+  // The work files are made later under names no file holds, so none of
+  // them can be met by the walk; the list file named with -f is written
+  // under its own name.
+  if (io.settings().listOutName.given) {
+    FileDesc list = io.listOut;
+    FileIo::MarkInUse(list);
+    list.handle = -1;
+    dos::FilePlace p;
+    if (io.FilePlaceOf(list, p)) places_[count_++] = p;
   }
 }
 
@@ -50,7 +42,7 @@ bool OwnFiles::Holds(FileIo& io, uint8_t drive, const ShortName& name) const {
   // Most names match none of the run's: no host call for them.
   if (!NameMatches(name)) return false;
   dos::FilePlace p;
-  if (!io.host().PlaceOf(drive, {}, name, p)) return false;
+  if (!io.host().FilePlaceOf(drive, {}, name, p)) return false;
   for (size_t i = 0; i < count_; ++i)
     if (places_[i] == p) return true;
   return IsVolumeOf(p);

@@ -1,8 +1,9 @@
-// The files a run writes into: the archive (with its further volumes in
-// multi-volume mode) and the work files in the work directory. An add
-// command never takes one of them as a source, whatever the patterns: the
-// archive would be added into itself, and a work file is truncated and
-// deleted by the run while it is being read.
+// The files a run writes into under names that may already be taken: the
+// archive (with its further volumes in multi-volume mode) and the list
+// file named with -f. An add command never takes one of them as a source,
+// whatever the patterns: the archive would be added into itself, the list
+// is rewritten by the run. (The other work files, the rewrite's temporary
+// and the backup are made under names no file holds.)
 #pragma once
 
 #include <array>
@@ -26,7 +27,7 @@ class OwnFiles {
   bool NameMatches(const ShortName& name) const;
   bool IsVolumeOf(const dos::FilePlace& p) const;
 
-  static constexpr size_t kMax = 8;
+  static constexpr size_t kMax = 2;
   std::array<dos::FilePlace, kMax> places_{};
   size_t count_ = 0;
   bool volumes_ = false;
