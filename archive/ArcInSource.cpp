@@ -5,9 +5,9 @@
 
 namespace zaq {
 
-void ArcInSource::Seek(uint32_t pos) { io_.arcIn.position = pos; }
+void ArcInSource::Seek(uint64_t pos) { io_.arcIn.position = pos; }
 
-uint32_t ArcInSource::Tell() { return io_.arcIn.position; }
+uint64_t ArcInSource::Tell() { return io_.arcIn.position; }
 
 // Past the end of a volume the archive may go on in the next one: a probe
 // read lets the volume layer switch (it puts the position at the same

@@ -31,7 +31,7 @@ uint32_t ComponentLength(const uint8_t* p, uint32_t avail) {
 ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   source_.Seek(next_);
   if (source_.AtEnd()) return ReadStatus::End;
-  const uint32_t start = source_.Tell();
+  const uint64_t start = source_.Tell();
 
   uint8_t peek[kPeekSize];
   const uint32_t n = source_.Read(peek, kPeekSize);
@@ -68,8 +68,7 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   e.entryPos = start;
   e.headerPos = start + p;
   e.dataPos = source_.Tell();
-  const uint64_t next = static_cast<uint64_t>(e.dataPos) + e.header.DataLength();
-  e.nextPos = next > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(next);
+  e.nextPos = e.dataPos + e.header.DataLength();
   next_ = e.nextPos;
 
   if (e.InDirectory()) {

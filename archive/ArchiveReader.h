@@ -16,12 +16,13 @@ class FileIo;
 // Where the reader takes its bytes from: FileIo's ArcIn in a run
 // (ArcInSource below), a memory buffer in tests. A stream with a byte
 // position; in multi-volume mode the volume layer maps positions that run
-// past one volume into the next.
+// past one volume into the next. Positions are 64-bit: an archive may be
+// larger than 4 GiB, though each entry holds less.
 class ArchiveSource {
  public:
   virtual ~ArchiveSource() = default;
-  virtual void Seek(uint32_t pos) = 0;
-  virtual uint32_t Tell() = 0;
+  virtual void Seek(uint64_t pos) = 0;
+  virtual uint64_t Tell() = 0;
   // True when the position is at or beyond the end of the archive (the
   // volume layer opens the next volume here).
   virtual bool AtEnd() = 0;
@@ -40,10 +41,10 @@ struct ArchiveEntry {
   // A new directory began (a path record with components, or with -hf a
   // drive prefix) since the listing last called DirectoryShown().
   bool newDirectory = false;
-  uint32_t entryPos = 0;      // first byte of the entry (its path record, if any)
-  uint32_t headerPos = 0;     // first byte of the 28-byte header
-  uint32_t dataPos = 0;       // first data byte
-  uint32_t nextPos = 0;       // where the next entry begins
+  uint64_t entryPos = 0;      // first byte of the entry (its path record, if any)
+  uint64_t headerPos = 0;     // first byte of the 28-byte header
+  uint64_t dataPos = 0;       // first data byte
+  uint64_t nextPos = 0;       // where the next entry begins
 
   bool InDirectory() const { return (header.attr & kFlagInDirectory) != 0; }
 };
@@ -76,7 +77,7 @@ class ArchiveReader {
   // next path record.
   void DirectoryShown() { dirPending_ = false; }
 
-  uint32_t Position() const { return next_; }
+  uint64_t Position() const { return next_; }
   // The directory and drive in force (of the last path record read).
   const DirPath& CurrentDir() const { return dir_; }
   uint8_t CurrentDrive() const { return drive_; }
@@ -88,7 +89,7 @@ class ArchiveReader {
   DirPath dir_;
   uint8_t drive_ = 0;
   bool dirPending_ = false;  // a new directory began and no directory line showed it yet
-  uint32_t next_ = 0;
+  uint64_t next_ = 0;
 };
 
 // The archive as FileIo's ArcIn gives it (positions are ArcIn's byte
@@ -97,8 +98,8 @@ class ArchiveReader {
 class ArcInSource : public ArchiveSource {
  public:
   explicit ArcInSource(FileIo& io) : io_(io) {}
-  void Seek(uint32_t pos) override;
-  uint32_t Tell() override;
+  void Seek(uint64_t pos) override;
+  uint64_t Tell() override;
   bool AtEnd() override;
   uint32_t Read(uint8_t* buf, uint32_t count) override;
   void Rewind() override;

@@ -46,19 +46,19 @@ void ArchiveWriter::WriteHeader(const EntryHeader& h) {
   sink_.Write(raw, kEntryHeaderSize);
 }
 
-uint32_t ArchiveWriter::WriteHead(EntryHeader& h, uint8_t drive, const DirPath& dir) {
+uint64_t ArchiveWriter::WriteHead(EntryHeader& h, uint8_t drive, const DirPath& dir) {
   if (WritePathFor(drive, dir))
     h.attr |= kFlagInDirectory;
   else
     h.attr &= static_cast<uint8_t>(~kFlagInDirectory);
-  const uint32_t pos = sink_.Tell();
+  const uint64_t pos = sink_.Tell();
   WriteHeader(h);
   return pos;
 }
 
-void ArchiveWriter::FinishHeader(uint32_t headerPos, uint32_t storedLength,
+void ArchiveWriter::FinishHeader(uint64_t headerPos, uint32_t storedLength,
                                  const std::array<uint8_t, 4>& check) {
-  const uint32_t back = sink_.Tell();
+  const uint64_t back = sink_.Tell();
   uint8_t tail[8];
   EntryHeader::Put32(tail, storedLength);
   std::copy(check.begin(), check.end(), tail + 4);

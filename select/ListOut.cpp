@@ -2,7 +2,7 @@
 
 namespace zaq {
 
-uint32_t ListOutAccess::ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) {
+uint32_t ListOutAccess::ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) {
   FileDesc* const saved = io_.input;
   io_.input = &io_.listOut;
   io_.listOut.position = pos;
@@ -11,9 +11,9 @@ uint32_t ListOutAccess::ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) {
   return n;
 }
 
-bool ListOutAccess::WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) {
+bool ListOutAccess::WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) {
   FileDesc* const saved = io_.output;
-  const uint32_t keep = io_.listOut.position;
+  const uint64_t keep = io_.listOut.position;
   io_.output = &io_.listOut;
   io_.listOut.position = pos;
   const uint32_t n = io_.WriteBlock(buf, count);

@@ -43,7 +43,7 @@ class NameList {
                         bool exclude);
 
   uint32_t End() const { return end_; }
-  uint16_t Count() const { return count_; }
+  uint32_t Count() const { return count_; }
   bool Empty() const { return end_ == 0; }
   bool Full() const { return end_ >= kFullMark; }
   const uint8_t* Data() const { return area_; }
@@ -74,7 +74,7 @@ class NameList {
   Settings& settings_;
   const char* marks_ = "    ";
   uint32_t end_ = 0;
-  uint16_t count_ = 0;
+  uint32_t count_ = 0;
 };
 
 // One list record split into its parts: the name text (list form) and the

@@ -25,10 +25,11 @@ void SequenceDecoder::ResetTables() {
   std::memset(saved_[kKindValue], 8, 256);
 }
 
-void SequenceDecoder::Report(unsigned kind, uint32_t first, uint32_t count, DivisionCoding coding,
-                             const uint8_t* lengths) {
+void SequenceDecoder::Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
+                             DivisionCoding coding, const uint8_t* lengths) {
   if (!observer_) return;
-  observer_->OnDivision(DivisionView{kind, first, count, coding, AlphabetBits(kind), lengths});
+  observer_->OnDivision(
+      DivisionView{kind, first, count, coding, AlphabetBits(kind), lengths, out + first});
 }
 
 bool SequenceDecoder::ReadNodeStreams(const CodeTree& tree, unsigned kind, uint32_t total) {
@@ -65,7 +66,7 @@ bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, ui
   const CodeTree& tree = kind == kKindToken ? flat5_ : flat8_;
   if (!ReadNodeStreams(tree, kind, count)) return false;
   for (uint32_t i = 0; i < count; ++i) out[first + i] = NextSymbol(tree);
-  Report(kind, first, count, DivisionCoding::Flat, nullptr);
+  Report(kind, out, first, count, DivisionCoding::Flat, nullptr);
   return true;
 }
 
@@ -89,7 +90,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
     } else if (type == kRun) {
       const uint8_t sym = static_cast<uint8_t>(in_.Bits(bits));
       std::memset(out + covered, sym, count);
-      Report(kind, covered, count, DivisionCoding::Run, nullptr);
+      Report(kind, out, covered, count, DivisionCoding::Run, nullptr);
     } else {
       if (type == kTable) tableSeen = true;
       if (!tableSeen) return false;  // a shared stretch needs a table before it
@@ -111,7 +112,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
     for (uint32_t d = i; d < end; ++d) {
       const Division& div = divisions_[d];
       for (uint32_t k = 0; k < div.count; ++k) out[div.first + k] = NextSymbol(tree_);
-      Report(kind, div.first, div.count, DivisionCoding::Table, lengths);
+      Report(kind, out, div.first, div.count, DivisionCoding::Table, lengths);
     }
     base = lengths;
     which ^= 1;

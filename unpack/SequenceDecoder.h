@@ -41,8 +41,8 @@ class SequenceDecoder {
   bool ReadNodeStreams(const CodeTree& tree, unsigned kind, uint32_t total);
   uint8_t NextSymbol(const CodeTree& tree);
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
-  void Report(unsigned kind, uint32_t first, uint32_t count, DivisionCoding coding,
-              const uint8_t* lengths);
+  void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
+              DivisionCoding coding, const uint8_t* lengths);
 
   BitReader& in_;
   BitStore& side_;

@@ -106,18 +106,21 @@ class DosHost {
   int Open(uint8_t drive, const ShortName& name, DirEntry& info);
   // Creates or truncates; of the attributes only read-only is applied.
   int Create(uint8_t drive, const ShortName& name, uint8_t attr);
+  // Creates a file only where none of that name exists (the run's own
+  // work files); fails with LastError() EEXIST when the name is taken.
+  int CreateNew(uint8_t drive, const ShortName& name, uint8_t attr);
   bool Close(int handle);
   bool Delete(uint8_t drive, const ShortName& name);
   bool Rename(uint8_t drive, const ShortName& from, const ShortName& to);
 
-  // Transfers at a byte position; the bytes moved (fewer at the end of
-  // the file or on a failure).
-  uint32_t ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count);
-  uint32_t WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count);
+  // Transfers at a 64-bit byte position; the bytes moved (fewer at the
+  // end of the file or on a failure).
+  uint32_t ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count);
+  uint32_t WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count);
   // Present length of an open file (0 for devices).
-  uint32_t SizeOf(int handle);
+  uint64_t SizeOf(int handle);
   // Cuts the file at length.
-  bool Truncate(int handle, uint32_t length);
+  bool Truncate(int handle, uint64_t length);
   // Sets the host modification time to the DOS stamp.
   bool SetStamp(int handle, uint16_t date, uint16_t time);
   bool GetStamp(int handle, uint16_t& date, uint16_t& time);
@@ -130,6 +133,10 @@ class DosHost {
   // permissions.
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
+
+  // The host's reason (an errno value) for the last call that failed; 0
+  // when it gave none.
+  int LastError() const { return lastError_; }
 
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
@@ -149,6 +156,8 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int lastError_ = 0;
+  int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 
 }  // namespace zaq::dos

@@ -47,13 +47,13 @@ class VectorNames : public NameSource {
 class MemoryListFile : public ListFileAccess {
  public:
   std::string bytes;
-  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override {
+  uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override {
     if (pos >= bytes.size()) return 0;
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(bytes.size() - pos));
     std::memcpy(buf, bytes.data() + pos, n);
     return n;
   }
-  bool WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) override {
+  bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override {
     if (pos + count > bytes.size()) return false;
     std::memcpy(bytes.data() + pos, buf, count);
     return true;
