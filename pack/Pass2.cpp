@@ -508,6 +508,7 @@ void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
 void Pass2::Impl::WriteBlock(bool last) {
   uint32_t n = 0, m = 0;
   uint32_t carry = 0;  // literals moved on to the next block (-2, -28)
+  bool asCollected = true;  // the LiteralStream kept as it was collected
   if (wholeBlocks) {
     n = litLen;
     m = tokLen;
@@ -537,6 +538,7 @@ void Pass2::Impl::WriteBlock(bool last) {
     } else {
       // The tail behind the good point goes out as the source bytes, which
       // are the last tail positions of the history.
+      asCollected = false;
       n = good.lit + static_cast<uint32_t>(tail);
       const uint16_t from = static_cast<uint16_t>(dict.Position() - tail);
       for (uint32_t k = 0; k < tail; ++k) literals[good.lit + k] = dict.At(static_cast<uint16_t>(from + k));
@@ -546,7 +548,7 @@ void Pass2::Impl::WriteBlock(bool last) {
   }
   // Markers at the end need no symbol, but N never falls below the count of
   // tokens.
-  if (n > 0 && literals[n - 1] == kMarker && (wholeBlocks || n == litLen)) {
+  if (asCollected) {
     while (n > 0 && literals[n - 1] == kMarker) --n;
     n = std::max(n, m);
   }
