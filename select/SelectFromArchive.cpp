@@ -20,6 +20,10 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   patterns.ReadAll(names);
   if (options.modifyMarks) list.UseModifyMarks();
 
+  // The list spills into ListOut whenever its area fills, so that every
+  // entry of an archive of any size can be selected.
+  ListOutAccess spillFile(io);
+  list.SpillTo(&spillFile);
   ReaderEntries entries(io, reader);
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
   if (list.Empty()) {
@@ -27,6 +31,7 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
     io.FinishRun("\r\nNothing to do!");
   }
   SpillList(io, list);
+  list.SpillTo(nullptr);
   reader.Rewind();
 }
 
