@@ -77,7 +77,9 @@ WalkResult WalkDirectory(DiskDirectories& disk, Console& console, NameList& list
 
 // The add commands' first phase: every name of the source walked in
 // order. A full list prints "\r\n***  Warning: too many files  ***" and stops
-// reading names. Returns the result of the last walk.
+// reading names; a list with a spill file (NameList::SpillTo) is full only
+// when spilling failed, so a run lists every file of a tree of any size.
+// Returns the result of the last walk.
 WalkResult WalkAllNames(DiskDirectories& disk, Console& console, NameList& list,
                         const Settings& settings, NameSource& names);
 
