@@ -510,7 +510,10 @@ uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t
     return count;
   }
   // A position the host cannot address takes no bytes.
-  if (pos > kLargestOffset) return 0;
+  if (pos > kLargestOffset) {
+    lastError_ = EFBIG;
+    return 0;
+  }
   const uint64_t room = kLargestOffset - pos;
   if (count > room) count = static_cast<uint32_t>(room);
   lastError_ = 0;
