@@ -26,7 +26,13 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   list.SpillTo(&spillFile);
   ReaderEntries entries(io, reader);
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
-  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
+  if (list.Empty()) {
+    ReportIncompleteEntry(io, reader, /*failure=*/true);
+    // Names that select nothing are a failure; the default *.* finding an
+    // empty archive is not.
+    if (names.NamesGiven()) io.NoteFailure();
+    io.FinishRun("\r\nNothing to do!");
+  }
   SpillList(io, list);
   list.SpillTo(nullptr);
   reader.Rewind();
