@@ -28,6 +28,9 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
   if (list.Empty()) {
     ReportIncompleteEntry(io, reader, /*failure=*/true);
+    // Names that select nothing are a failure; the default *.* finding an
+    // empty archive is not.
+    if (names.NamesGiven()) io.NoteFailure();
     io.FinishRun("\r\nNothing to do!");
   }
   SpillList(io, list);

@@ -64,8 +64,9 @@ struct FilePlace {
 
 class DosHost {
  public:
-  // Console on the given descriptors (tests use pipes).
-  DosHost(int inFd = 0, int outFd = 1);
+  // Console on the given descriptors (tests use pipes); errFd takes the
+  // host's reasons for failed calls.
+  DosHost(int inFd = 0, int outFd = 1, int errFd = 2);
   ~DosHost();
   DosHost(const DosHost&) = delete;
   DosHost& operator=(const DosHost&) = delete;
@@ -153,9 +154,13 @@ class DosHost {
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
 
-  // The host's reason (an errno value) for the last call that failed; 0
-  // when it gave none.
+  // The host's reason (an errno value) for the last file, directory or
+  // transfer call that failed; 0 when it gave none.
   int LastError() const { return lastError_; }
+  // On the error descriptor: "zaq: NAME: reason" for an errno value, or a
+  // whole line of text (ending in LF).
+  void ReportError(std::string_view name, int error);
+  void ReportLine(std::string_view line);
 
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
@@ -175,7 +180,12 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int errFd_;
   int lastError_ = 0;
+  int Failed(int error) {
+    lastError_ = error;
+    return -1;
+  }
   int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 
