@@ -236,6 +236,33 @@ TEST(Pass2Blocks, FinalRunAfterADeltaMatchInWholeBlockVariants) {
   }
 }
 
+TEST(Pass2Blocks, FinalRunThatCannotSayTheEscapeByteMovesOn) {
+  // -28, delta limit 40. The first byte is an escape change; the 255
+  // distinct values after it make 0xEE the new escape byte. The block
+  // fills just behind a match that sets the delta flag and the literal
+  // 0xEE after it: as itself that literal would read as 0x0F in the final
+  // run, so the block ends at the match and the literal, still a
+  // difference, starts the next block.
+  Settings s;
+  ApplyStreamVariant(StreamVariant::V28, s);
+  s.deltaLimit = 40;
+  std::vector<uint8_t> filtered{0x0F};
+  for (unsigned v = 0; v < 256; ++v)
+    if (v != 0xEE) filtered.push_back(static_cast<uint8_t>(v));
+  const size_t filler = 65258;
+  for (size_t i = 0; i < filler; ++i) filtered.push_back(static_cast<uint8_t>(0x20 + i % 64));
+  const std::vector<uint8_t> tail = Text("ABCDEFGHIJ" "ABC" "\xEE" "QRS" "ABCDEFGHIJ" "yz");
+  filtered.insert(filtered.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> data(filtered.size());
+  uint8_t sum = 0;
+  for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+  const uint32_t before = static_cast<uint32_t>(1 + 255 + filler + 10);
+  const Recorded r = PackAndRecord(s, data, {{before, 3}, {4, 10}, {2, 0}});
+  ASSERT_EQ(r.blocks.size(), 2u);
+  EXPECT_EQ(r.blocks[0].tokens.size(), 2u);
+  EXPECT_EQ(r.blocks[1].literals[0], static_cast<uint8_t>(0xEE - 'D'));
+}
+
 TEST(Pass2Blocks, SourceChangedSincePass1) {
   // The token file of one source, pass 2 over another: changed bytes, a
   // shorter and a longer source. The stream decodes to what the source
