@@ -59,8 +59,11 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
 
   source_.Seek(start + p);
   uint8_t raw[kEntryHeaderSize];
-  if (source_.Read(raw, kEntryHeaderSize) != kEntryHeaderSize) return ReadStatus::BadRecord;
+  // A header cut short can only be at the end of the archive.
+  if (source_.Read(raw, kEntryHeaderSize) != kEntryHeaderSize) return Incomplete();
   e.header = EntryHeader::Parse(raw);
+  // The writer puts 0 in the stored length until the data is complete.
+  if (e.header.storedLength == 0) return Incomplete();
   // A length below the header's own would put the next entry at or before
   // this one: the archive cannot be walked further.
   if (e.header.storedLength < kEntryHeaderSize) return ReadStatus::BadRecord;
@@ -69,6 +72,7 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   e.headerPos = start + p;
   e.dataPos = source_.Tell();
   e.nextPos = e.dataPos + e.header.DataLength();
+  if (!source_.Reaches(e.nextPos)) return Incomplete();
   next_ = e.nextPos;
 
   if (e.InDirectory()) {
@@ -80,6 +84,11 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   }
   e.newDirectory = dirPending_;
   return ReadStatus::Entry;
+}
+
+ReadStatus ArchiveReader::Incomplete() {
+  incomplete_ = true;
+  return ReadStatus::Incomplete;
 }
 
 void ArchiveReader::Rewind() {

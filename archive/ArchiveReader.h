@@ -31,6 +31,17 @@ class ArchiveSource {
   virtual uint32_t Read(uint8_t* buf, uint32_t count) = 0;
   // Back to the start of the archive (its first volume).
   virtual void Rewind() { Seek(0); }
+  // True when the archive holds every byte before end. The position is
+  // left where it was.
+  virtual bool Reaches(uint64_t end) {
+    if (end == 0) return true;
+    const uint64_t keep = Tell();
+    Seek(end - 1);
+    uint8_t probe;
+    const bool held = !AtEnd() && Read(&probe, 1) == 1;
+    Seek(keep);
+    return held;
+  }
 };
 
 // One entry as the reader found it.
@@ -50,9 +61,14 @@ struct ArchiveEntry {
 };
 
 enum class ReadStatus : uint8_t {
-  Entry,      // an entry was read
-  End,        // the archive has ended
-  BadRecord,  // the header is short or its stored length is below 28: stop reading
+  Entry,       // an entry was read
+  End,         // the archive has ended
+  BadRecord,   // the stored length is 1 to 27: stop reading
+  // The archive ends in an entry whose writing never finished (the run
+  // that added it was killed): a header cut short, the placeholder stored
+  // length 0, or data running past the end. The entries before it are
+  // complete; reading ends here.
+  Incomplete,
 };
 
 class ArchiveReader {
@@ -73,6 +89,10 @@ class ArchiveReader {
   // Back to the first entry with no directory in force.
   void Rewind();
 
+  // An incomplete last entry was met (kept across Rewind, so that a
+  // command can say so after its own pass).
+  bool MetIncompleteEntry() const { return incomplete_; }
+
   // The listing printed a directory line: a new one is due only after the
   // next path record.
   void DirectoryShown() { dirPending_ = false; }
@@ -83,6 +103,8 @@ class ArchiveReader {
   uint8_t CurrentDrive() const { return drive_; }
 
  private:
+  ReadStatus Incomplete();
+
   ArchiveSource& source_;
   bool ownFullPath_ = false;
   const bool* fullPath_;
@@ -90,6 +112,7 @@ class ArchiveReader {
   uint8_t drive_ = 0;
   bool dirPending_ = false;  // a new directory began and no directory line showed it yet
   uint64_t next_ = 0;
+  bool incomplete_ = false;
 };
 
 // The archive as FileIo's ArcIn gives it (positions are ArcIn's byte
@@ -103,13 +126,20 @@ class ArcInSource : public ArchiveSource {
   bool AtEnd() override;
   uint32_t Read(uint8_t* buf, uint32_t count) override;
   void Rewind() override;
+  bool Reaches(uint64_t end) override;
 
  private:
   FileIo& io_;
 };
 
 // Reads the next entry; a bad record prints "\r\nCan't read next record
-// from " and ArcIn's name and aborts the run. Returns false at the end.
+// from " and ArcIn's name and aborts the run. Returns false at the end,
+// also at an incomplete last entry.
 bool NextEntryOrAbort(FileIo& io, ArchiveReader& reader, ArchiveEntry& e);
+
+// After a command's pass: when the reader met an incomplete last entry,
+// says once that the archive ends in one; a reading command (failure)
+// notes a failure, a writing command has left the tail out and goes on.
+void ReportIncompleteEntry(FileIo& io, const ArchiveReader& reader, bool failure);
 
 }  // namespace zaq

@@ -34,8 +34,14 @@ class ArchiveWriter {
   ArchiveWriter(ArchiveSink& sink, bool fullPath, bool ignoreDirs)
       : sink_(sink), fullPath_(fullPath), ignoreDirs_(ignoreDirs) {}
 
+  // Whether the directory (with the drive prefix of -hf) fits one path
+  // record.
+  static bool PathFits(const DirPath& dir, bool fullPath);
+
   // Writes the path record the entry needs, if one is due, and returns
-  // whether the entry lies in a directory (its bit 7).
+  // whether the entry lies in a directory (its bit 7). A directory that
+  // does not fit a path record is never written (nor cut): the entry then
+  // gets no directory.
   bool WritePathFor(uint8_t drive, const DirPath& dir);
 
   // Path record if due, then the header with bit 7 set or cleared to match;
@@ -61,6 +67,9 @@ class ArchiveWriter {
   const DirPath& LastDir() const { return lastDir_; }
   uint8_t LastDrive() const { return lastDrive_; }
   bool HasLastPath() const { return havePath_; }
+  // The last path record was cut off again (an entry given up): the next
+  // entry with a directory writes one afresh.
+  void ForgetPath() { havePath_ = false; }
 
  private:
   bool HasLocation(uint8_t drive, const DirPath& dir) const;

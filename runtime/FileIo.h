@@ -18,6 +18,7 @@ namespace zaq {
 namespace dos {
 class DosHost;
 struct Search;
+struct FilePlace;
 }
 class Console;
 
@@ -137,9 +138,32 @@ class FileIo : public BlockIo {
   void SetStamp(bool stamp, uint16_t date, uint16_t time);
   void TruncateAndClose();
 
+  // Makes the file's data durable, and with directory also the entry that
+  // names it in its directory. A failure asks the error prompt ("Can't
+  // write to "); false when it was ignored.
+  bool SyncFile(FileDesc& f, bool directory);
+
+  // While armed, an abort cuts ArcOut back to this length (the end of the
+  // last complete entry), so that no partly written entry stays behind.
+  void ArmCutBack(decltype(FileDesc::position) length) {
+    cutArmed_ = true;
+    cutLength_ = length;
+  }
+  void DisarmCutBack() { cutArmed_ = false; }
+
+  // Where the record's file is or would be, its directory taken from the
+  // present directory and never created; false when that directory does
+  // not exist (no file found on disk can then be this record's).
+  bool FilePlaceOf(const FileDesc& f, dos::FilePlace& out);
+
   // Enters dir (creating what is missing, with the messages), relative to
   // the present directory; name is the file the creation is for.
   bool EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile);
+  // Whether the archive's directory is made when it is missing: only for
+  // a command that may create the archive (the add commands). A command
+  // that reads an existing archive finds a missing directory as it finds
+  // a missing archive.
+  bool createArchiveDirectory = true;
 
   // Backup before a rewrite: BAK, BK1, BK2...; the backup becomes ArcIn.
   bool MakeBackup();
@@ -157,8 +181,12 @@ class FileIo : public BlockIo {
   FileDesc* rewriteTemp = nullptr;
 
   // The error prompt: message, the record's name, "Retry, Ignore or
-  // Abort? "; Abort ends the run, Ignore notes a failure.
+  // Abort? "; Abort ends the run, Ignore notes a failure. The host's reason
+  // for the failed call goes to standard error (ReportHostReason).
   IoChoice AskRetryIgnoreAbort(std::string_view message, const FileDesc& f);
+  // "zaq: NAME: reason" on standard error for the host call on f that just
+  // failed, when the host gave a reason.
+  void ReportHostReason(const FileDesc& f);
 
   // Transfers on one file without clamp, counter or volumes (for the
   // volume logic); failures go through the error prompt.
@@ -187,6 +215,10 @@ class FileIo : public BlockIo {
   // message printed; never returns.
   [[noreturn]] void FinishRun(std::string_view message);
   [[noreturn]] void AbortRun(std::string_view message);
+  // Invalid compressed data: "The archive is broken...", then on standard
+  // error the hint that the stream variant (-0, -1, -2, -28), which no
+  // archive records, must be given again to read it.
+  [[noreturn]] void AbortBrokenArchive();
 
   Console& console() { return console_; }
   Settings& settings() { return settings_; }
@@ -197,6 +229,9 @@ class FileIo : public BlockIo {
   template <typename Call>
   auto Bracketed(FileDesc& f, Call call);
   bool UsesOwnDirectory(const FileDesc& f) const;
+  // Enters the record's directory for a call; false when it is the
+  // archive's, missing, and not to be made.
+  bool EnterRecordDirectory(const FileDesc& f);
   bool OpenRecord(FileDesc& f);
   void CloseQuietly(FileDesc& f);
   [[noreturn]] void EndRun(std::string_view message, bool normal);
@@ -224,6 +259,7 @@ class FileIo : public BlockIo {
   Settings& settings_;
   bool failed_ = false;
   bool ending_ = false;
+  bool brokenHint_ = false;
   bool clampActive_ = false;
   uint32_t clampLeft_ = 0;
   VolumeSplitter* volumes_ = nullptr;
@@ -234,6 +270,8 @@ class FileIo : public BlockIo {
   FileDesc backup_;  // the archive's backup, for -hk
   std::array<MadeFile, kMaxMadeFiles> made_{};
   size_t madeCount_ = 0;
+  bool cutArmed_ = false;
+  decltype(FileDesc::position) cutLength_ = 0;
 };
 
 }  // namespace zaq

@@ -8,8 +8,13 @@
 namespace zaq {
 
 namespace {
+constexpr std::string_view kCantWrite = "\r\nCan't write to ";
 constexpr std::string_view kBreakMessage = "\r\n  Break signaled!";
 constexpr char kBackupExt[] = "BAK";
+constexpr std::string_view kBroken = "\r\nThe archive is broken...";
+constexpr std::string_view kVariantHint =
+    "zaq: an archive made with -0, -1, -2 or -28 is read only with the same option "
+    "(the archive does not record it)\n";
 }  // namespace
 
 void FileIo::ReturnToStartup() {
@@ -24,10 +29,18 @@ void FileIo::AbortRun(std::string_view message) {
   EndRun(message, false);
 }
 
+void FileIo::AbortBrokenArchive() {
+  brokenHint_ = true;
+  AbortRun(kBroken);
+}
+
 void FileIo::EndRun(std::string_view message, bool normal) {
   if (ending_) host_.Exit(kExitAborted);
   ending_ = true;
   host_.IgnoreBreaks();
+  // An abort in the middle of an entry leaves the archive as it was after
+  // the last complete one.
+  if (!normal && cutArmed_ && arcOut.IsOpen()) host_.Truncate(arcOut.handle, cutLength_);
   for (FileDesc* f : {&arcIn, &arcOut, &diskFile, &tempTokens, &tempPackA, &tempPackB, &listOut, &listIn,
                       &dictFile}) {
     CloseQuietly(*f);
@@ -39,6 +52,7 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   ReturnToStartup();
   console_.PrintText(message);
   console_.NewLine();
+  if (brokenHint_) host_.ReportLine(kVariantHint);
   const int status = !normal ? kExitAborted : failed_ ? kExitFailed : kExitOk;
   host_.Exit(status);
 }
@@ -87,6 +101,20 @@ bool FileIo::CreateTempBeside(FileDesc& temp, const FileDesc& target) {
   temp.position = 0;
   output = &temp;
   return true;
+}
+
+bool FileIo::SyncFile(FileDesc& f, bool directory) {
+  for (;;) {
+    bool done = host_.Sync(f.handle);
+    if (done && directory) done = Bracketed(f, [&] { return host_.SyncCurrentDir(f.drive); });
+    if (done) return true;
+    if (AskRetryIgnoreAbort(kCantWrite, f) == IoChoice::Ignore) return false;
+  }
+}
+
+bool FileIo::FilePlaceOf(const FileDesc& f, dos::FilePlace& out) {
+  const std::string_view dir = UsesOwnDirectory(f) ? f.dir->View() : std::string_view{};
+  return host_.FilePlaceOf(f.drive, dir, f.name, out);
 }
 
 bool FileIo::ReplaceWithTemp(FileDesc& temp, FileDesc& target) {

@@ -8,25 +8,17 @@
 #include <cstdint>
 
 #include "runtime/FileIo.h"
+#include "select/ListFileAccess.h"
 #include "select/NameList.h"
 
 namespace zaq {
 
-// Random access to the list file's bytes.
-class ListFileAccess {
- public:
-  virtual ~ListFileAccess() = default;
-  // Up to count bytes from pos; fewer at the end of the file.
-  virtual uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) = 0;
-  // Overwrites count bytes at pos; false when not done.
-  virtual bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) = 0;
-};
-
-// ListOut through the I/O layer. Reads and writes leave the current input
-// and output as they were.
+// ListOut through the I/O layer. Creating, reading and writing leave the
+// current input and output as they were.
 class ListOutAccess : public ListFileAccess {
  public:
   explicit ListOutAccess(FileIo& io) : io_(io) {}
+  bool Create() override;
   uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override;
   bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override;
 
@@ -34,14 +26,17 @@ class ListOutAccess : public ListFileAccess {
   FileIo& io_;
 };
 
-// Writes the list (bytes 0 to its end) to ListOut in the work directory,
+// Writes the list to ListOut in the work directory (a list that spilled
+// is already there: its last records follow, and it is cut at its end),
 // closes it and opens it again as the current input; the directory of the
 // current disk name is cleared.
-void SpillList(FileIo& io, const NameList& list);
+void SpillList(FileIo& io, NameList& list);
 
 // Modify commands: read the whole list file back into the list's area
-// with one exact read (a short read ends the run).
-void ReadListBack(FileIo& io, NameList& list);
+// with one exact read (a short read ends the run). False, with nothing
+// read, for a list that spilled: it does not fit the area, and is read
+// record by record with ListReader instead.
+bool ReadListBack(FileIo& io, NameList& list);
 
 class ListReader {
  public:

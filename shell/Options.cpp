@@ -185,8 +185,9 @@ void ApplyH(char letter, std::string_view text, size_t& pos, Settings& s, Option
       actions.OpenDictionary(s.dictionary);
       break;
     case 'C': s.collapseLength = Number16(text, pos, 1); break;
-    case 'S': s.skipNames = Number16(text, pos, 0); break;
-    case 'T': s.takeNames = Number16(text, pos, 0); break;
+    // The name list holds any number of names: both counts are 32-bit.
+    case 'S': s.skipNames = ReadNumber(text, pos); break;
+    case 'T': s.takeNames = ReadNumber(text, pos); break;
     case 'Y': s.assumeYes = true; break;
     case 'O': s.solid = true; break;
     case 'N': s.skipBytes = ReadNumber(text, pos); break;

@@ -58,6 +58,7 @@ int RunCommand(dos::DosHost& host, Console& console, Settings& settings, const T
   // directory.
   FileIo io(host, console, settings);
   io.Start();
+  io.createArchiveDirectory = IsAddCommand(start.command);
 
   FileOptionActions actions(io);
   CommandLine words(host.CommandTail().substr(start.words), settings, actions);

@@ -54,10 +54,19 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time);
 
 class HostDirCache;
 
+// A file's place: its directory's identity on the host and its short name.
+struct FilePlace {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  ShortName name;
+  bool operator==(const FilePlace&) const = default;
+};
+
 class DosHost {
  public:
-  // Console on the given descriptors (tests use pipes).
-  DosHost(int inFd = 0, int outFd = 1);
+  // Console on the given descriptors (tests use pipes); errFd takes the
+  // host's reasons for failed calls.
+  DosHost(int inFd = 0, int outFd = 1, int errFd = 2);
   ~DosHost();
   DosHost(const DosHost&) = delete;
   DosHost& operator=(const DosHost&) = delete;
@@ -127,6 +136,17 @@ class DosHost {
   // Marks the file changed at the present time.
   bool TouchNow(int handle);
 
+  // Makes the file's data durable (fsync); and the entries of the present
+  // directory of the drive (a file created or renamed there).
+  bool Sync(int handle);
+  bool SyncCurrentDir(uint8_t drive);
+
+  // Where a file is or would be: the host directory named by the DOS
+  // directory dir (relative to the present one, empty for the present one
+  // itself) and the name. False when that directory does not exist. Two
+  // places are the same file when they are equal.
+  bool FilePlaceOf(uint8_t drive, std::string_view dir, const ShortName& name, FilePlace& out);
+
   // Safe rewrites: a new file with a unique name in the current directory
   // of the drive (its name returned), and the rename of such a file over
   // an existing one in the same directory, keeping the target's
@@ -134,9 +154,13 @@ class DosHost {
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
 
-  // The host's reason (an errno value) for the last call that failed; 0
-  // when it gave none.
+  // The host's reason (an errno value) for the last file, directory or
+  // transfer call that failed; 0 when it gave none.
   int LastError() const { return lastError_; }
+  // On the error descriptor: "zaq: NAME: reason" for an errno value, or a
+  // whole line of text (ending in LF).
+  void ReportError(std::string_view name, int error);
+  void ReportLine(std::string_view line);
 
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
@@ -156,7 +180,12 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int errFd_;
   int lastError_ = 0;
+  int Failed(int error) {
+    lastError_ = error;
+    return -1;
+  }
   int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 

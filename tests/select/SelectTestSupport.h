@@ -43,10 +43,15 @@ class VectorNames : public NameSource {
   size_t next_ = 0;
 };
 
-// The list file's bytes in a string; writes stay inside them.
+// The list file's bytes in a string; a write at or past the end makes it
+// grow.
 class MemoryListFile : public ListFileAccess {
  public:
   std::string bytes;
+  bool Create() override {
+    bytes.clear();
+    return true;
+  }
   uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override {
     if (pos >= bytes.size()) return 0;
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(bytes.size() - pos));
@@ -54,7 +59,8 @@ class MemoryListFile : public ListFileAccess {
     return n;
   }
   bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override {
-    if (pos + count > bytes.size()) return false;
+    if (pos > bytes.size()) return false;
+    if (pos + count > bytes.size()) bytes.resize(pos + count);
     std::memcpy(bytes.data() + pos, buf, count);
     return true;
   }
