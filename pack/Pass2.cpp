@@ -85,6 +85,7 @@ struct Pass2::Impl {
 
   // Blocks.
   void StartBlock();
+  // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
   void SendBlock(uint32_t n, uint32_t m);
   void Flush(bool all);
@@ -224,7 +225,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
         (settings.variant == StreamVariant::V1 && (position == kCutA || position == kCutB) &&
          good.tok >= 256)) {
       WriteBlock(false);
-      StartBlock();
       continue;
     }
     if (literalsLeft) {
@@ -232,7 +232,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       // block header.
       if (!wholeBlocks && !Writable(good.lit + (position + 1 - good.position), good.tok)) {
         WriteBlock(false);
-        StartBlock();
         continue;
       }
       CodeLiteral();
@@ -257,7 +256,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
         if (!collapses && !GainReaches(l, d, whole, fraction) &&
             !Writable(good.lit + (position + l - good.position), good.tok)) {
           WriteBlock(false);
-          StartBlock();
           continue;
         }
       }
@@ -557,12 +555,13 @@ void Pass2::Impl::WriteBlock(bool last) {
     SendBlock(n, m);
     Flush(false);
   }
+  if (last) return;
+  const uint32_t from = litLen - carry;
+  StartBlock();
   if (carry) {
-    const uint32_t from = litLen - carry;
     std::memmove(literals.get(), literals.get() + from, carry);
-    StartBlock();
     litLen = carry;
-    deltaLiteral = deltaLiteral - from;
+    deltaLiteral = 0;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "shell/CommandTail.h"
 #include "shell/Drivers.h"
 #include "shell/FileOptionActions.h"
+#include "shell/HostArguments.h"
 #include "shell/Run.h"
 #include "shell/UsagePages.h"
 
@@ -85,6 +86,7 @@ int RunZaq(int argc, char** argv) {
   dos::OpenClosedStandardStreams();
   dos::DosHost host;
   host.SetArguments(argc, argv);
+  host.SetCommandTail(CommandTailOf(host.Arguments(), host));
   return RunZaqOn(host);
 }
 

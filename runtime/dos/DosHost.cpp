@@ -322,6 +322,90 @@ bool DosHost::MakeDir(std::string_view path) {
   return true;
 }
 
+DosHost::HostWalk DosHost::WalkHostPath(std::string_view hostPath, const std::string& base) {
+  HostWalk w;
+  w.absolute = !hostPath.empty() && (hostPath[0] == '/' || hostPath[0] == '\\');
+  if (w.absolute) {
+    w.host = "/";
+  } else if (!base.empty()) {
+    w.host = base;
+  } else if (!CurrentHostDir(w.host)) {
+    return w;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= hostPath.size()) {
+    size_t next = hostPath.find_first_of("/\\", i);
+    if (next == std::string_view::npos) next = hostPath.size();
+    if (next > i) parts.emplace_back(hostPath.substr(i, next - i));
+    i = next + 1;
+  }
+  w.parts = parts.size();
+  w.lastIsDir = true;
+  for (const std::string& part : parts) {
+    if (!w.dos.empty() && w.dos.back() != '\\') w.dos += '\\';
+    if (part == "." || part == "..") {
+      if (part == "..") {
+        if (w.host != "/") w.host.erase(w.host.find_last_of('/'));
+        if (w.host.empty()) w.host = "/";
+      }
+      w.dos += part;
+      ++w.walked;
+      continue;
+    }
+    const HostItem* found = nullptr;
+    for (bool fresh : {false, true}) {
+      const std::vector<HostItem>* items = w.lastIsDir ? cache_->Get(w.host, fresh) : nullptr;
+      if (items == nullptr) break;
+      for (const HostItem& it : *items) {
+        if (it.host == part) found = &it;
+      }
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) {
+      w.missing = part;
+      return w;
+    }
+    w.dos += ShortNameText(found->shortName);
+    w.host = JoinHost(w.host, found->host);
+    w.lastIsDir = found->isDir;
+    ++w.walked;
+  }
+  return w;
+}
+
+bool DosHost::DosPathOf(std::string_view hostPath, const std::string& base, bool lastMayBeMissing,
+                        std::string& dosPath) {
+  HostWalk w = WalkHostPath(hostPath, base);
+  if (w.parts == 0) return false;
+  if (w.walked < w.parts) {
+    // Only the last component may be missing, and only inside a directory.
+    if (!lastMayBeMissing || w.walked + 1 != w.parts || !w.lastIsDir) return false;
+    if (!w.dos.empty() && w.dos.back() != '\\') w.dos += '\\';
+    w.dos += HostTextToDos(w.missing);
+  }
+  dosPath = w.absolute ? "\\" + w.dos : w.dos;
+  const char end = hostPath.back();
+  if ((end == '/' || end == '\\') && dosPath.back() != '\\') dosPath += '\\';
+  return true;
+}
+
+bool DosHost::HostDirectoryOf(std::string_view hostPath, const std::string& base, std::string& hostDir) {
+  HostWalk w = WalkHostPath(hostPath, base);
+  if (w.parts == 0 || w.walked < w.parts || !w.lastIsDir) return false;
+  hostDir = w.host;
+  return true;
+}
+
+bool DosHost::HostNameOf(uint8_t drive, const ShortName& name, std::string& hostName) {
+  std::string dir;
+  HostItem item;
+  if (!DriveExists(drive) || DeviceOf(name) != DeviceName::None || !CurrentHostDir(dir)) return false;
+  if (!cache_->Lookup(dir, name, item)) return false;
+  hostName = item.host;
+  return true;
+}
+
 bool DosHost::FindFirst(uint8_t drive, const ShortName& pattern, uint8_t attrs, Search& s, DirEntry& out) {
   s.entries.clear();
   s.next = 0;
