@@ -203,8 +203,9 @@ Contents
           (at least 65,280); with "?" ZAQ waits for Enter before each
           further volume.
   -w<letters> Exclude from the search: h hidden, s system files; & adds
-          volume labels, written &x. Also decides which entries can be
-          selected in an archive.
+          volume labels, written &x (the host's file system has no
+          volume label, so adding finds none). Also decides which
+          entries can be selected in an archive.
   -x<file> Exclude this file (or, as -x-u<file>, the names of a list).
   -y      Accept a single key as the answer to a question.
   -z      See 5.6.
