@@ -269,12 +269,13 @@ TEST_F(AddFaultTest, WorkFilesMadeOnlyWhereAndWhenNeeded) {
   if (!kCompresses) return;
 
   fs::create_directories(src / "WORK");
-  WriteText(src / "TEXT.TXT", 4u << 20);
+  WriteText(src / "TEXT.TXT", 256u << 10);
   struct Run {
     std::vector<std::string> args;
     bool trials;
   } runs[] = {{{"a", "-hwWORK\\", "ARC", "TEXT.TXT"}, true}, {{"a", "-c", "-hwWORK\\", "ARC", "TEXT.TXT"}, false}};
   for (const Run& r : runs) {
+    RestoreArchive();
     bool tokens = false, trials = false, elsewhere = false;
     Child w;
     w.Start(src.string(), r.args);
@@ -299,7 +300,7 @@ TEST_F(AddFaultTest, WorkFilesMadeOnlyWhereAndWhenNeeded) {
 TEST_F(AddFaultTest, FileChangedWhileBeingAdded) {
   if (!kCompresses) GTEST_SKIP() << "needs the compressor's two passes";
   const fs::path text = src / "TEXT.TXT";
-  WriteText(text, 4u << 20);
+  WriteText(text, 256u << 10);
   const uint64_t size = SizeOr0(text);
   auto stamp = [&](uint64_t v) {
     std::fstream f(text, std::ios::in | std::ios::out | std::ios::binary);

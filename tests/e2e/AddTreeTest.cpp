@@ -96,7 +96,7 @@ void GenerateTree(const fs::path& root) {
   }
 }
 
-void RoundTrip(const fs::path& source) {
+void RoundTrip(const fs::path& source, const std::vector<std::string>& options = {}) {
   ScratchDir work;
   const fs::path src = fs::path(work.path()) / "src";
   fs::copy(source, src, fs::copy_options::recursive);
@@ -105,7 +105,10 @@ void RoundTrip(const fs::path& source) {
   std::map<std::string, std::string> want;
   DosTree(src, "", want);
 
-  const ZaqOutcome added = RunZaqIn(src.string(), {"a", "-r", "../ARC"});
+  std::vector<std::string> args{"a", "-r"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("../ARC");
+  const ZaqOutcome added = RunZaqIn(src.string(), args);
   ASSERT_EQ(added.status, 0) << added.out;
   EXPECT_NE(added.out.find(std::to_string(want.size()) + " file(s)"), std::string::npos) << added.out;
 
@@ -131,10 +134,12 @@ TEST(AddTreeE2e, CorporaRoundTrip) {
   RoundTrip(corpus);
 }
 
+// The tree is about names, nesting and numbers: one encoding per file (-c)
+// keeps its run short; the corpora go through the trials.
 TEST(AddTreeE2e, GeneratedTreeOf1500FilesRoundTrip) {
   ScratchDir gen;
   GenerateTree(gen.path());
-  RoundTrip(gen.path());
+  RoundTrip(gen.path(), {"-c"});
 }
 
 // A present directory deeper than a DOS path can say: the walk, the
