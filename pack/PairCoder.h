@@ -12,9 +12,9 @@ namespace zaq {
 
 class PairCoder {
  public:
-  // depthLimit: nested trial runs allowed (0 to 4); -1 is not used here
-  // (the caller then sends its sets raw).
-  explicit PairCoder(int depthLimit) : depthLimit_(depthLimit) {}
+  // depthLimit: nested trial runs allowed (0 to 4); the caller sends its
+  // sets raw when the pair coder is off.
+  explicit PairCoder(int depthLimit);
 
   // Appends the form of n bits of src (from bit offset from) that the
   // decoder's pair-coder sequence reads with the given threshold.
@@ -30,11 +30,20 @@ class PairCoder {
   };
   // Sub-sequences of one level, byte-aligned in the scratch area.
   struct Parts {
-    uint32_t a, b, c;        // byte offsets in scratch_
+    uint32_t a, b, c;  // byte offsets in scratch_
     uint32_t lenA, lenB, lenC;
   };
+  // The four pairs of one byte under a dominant-pair state (dominant pair
+  // and last uniform pair, 2 bits): their A, B and C bits, the count of
+  // pairs equal to the dominant pair of their time, and the next state.
+  struct ByteStep {
+    uint8_t a, b, c;
+    uint8_t bCount, cCount;
+    uint8_t dominant, mixed, zeros;
+    uint8_t next;
+  };
 
-  static Counts Analyze(const uint8_t* src, uint32_t n, bool outer);
+  Counts Analyze(const uint8_t* src, uint32_t n, bool outer) const;
   Parts Split(uint32_t srcOffset, uint32_t n, bool outer, unsigned first);
   template <class Sink>
   bool Sequence(uint32_t srcOffset, uint32_t n, unsigned level, int depth, Sink& out);
@@ -44,6 +53,8 @@ class PairCoder {
 
   int depthLimit_;
   unsigned threshold_ = 0;
+  // [adapting][state][byte]; states are dominant * 2 + last uniform pair.
+  ByteStep steps_[2][4][256];
   std::vector<uint8_t> scratch_;  // a stack of sequences; grows once per run
   uint32_t top_ = 0;              // first free byte of scratch_
 };

@@ -48,6 +48,18 @@ bool FileIo::EnterRecordDirectory(const FileDesc& f) {
   return true;
 }
 
+bool FileIo::HostNameOf(const FileDesc& f, std::string& hostName) {
+  if (&f == &diskFile && deviceSubstitution != Device::None) return false;
+  if (!UsesOwnDirectory(f)) return host_.HostNameOf(f.drive, f.name, hostName);
+  std::string saved;
+  if (!host_.SavePlace(f.drive, saved)) return false;
+  size_t prefix = 0;
+  const bool found = host_.ChangeDir(DirectoryCallPath(f.drive, *f.dir, prefix)) &&
+                     host_.HostNameOf(f.drive, f.name, hostName);
+  host_.ReturnTo(saved);
+  return found;
+}
+
 bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile) {
   size_t prefix = 0;
   const std::string path = DirectoryCallPath(drive, dir, prefix);

@@ -59,7 +59,10 @@ FileIo::FileIo(dos::DosHost& host, Console& console, Settings& settings)
   backup_.dir = &archiveDir;
   input = &arcIn;
   output = &arcOut;
+  console_.SetHostNames(this);
 }
+
+FileIo::~FileIo() { console_.SetHostNames(nullptr); }
 
 void FileIo::Start() {
   host_.InstallBreakHandler();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/BlockIo.h"
+#include "runtime/Console.h"
 #include "runtime/dos/DirEntry.h"
 #include "zaq/DosTypes.h"
 #include "zaq/Settings.h"
@@ -70,9 +71,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitAborted = 2;
 
-class FileIo : public BlockIo {
+class FileIo : public BlockIo, public HostNames {
  public:
   FileIo(dos::DosHost& host, Console& console, Settings& settings);
+  ~FileIo() override;
+  FileIo(const FileIo&) = delete;
+  FileIo& operator=(const FileIo&) = delete;
+
+  // The host name of the file a record names, in its directory (which is
+  // entered, never made); false when there is none, and for the devices
+  // that stand in for the disk file.
+  bool HostNameOf(const FileDesc& f, std::string& hostName) override;
 
   // The records. DirPaths are shared as the layer's model says.
   DirPath archiveDir, workDir, diskDir, dictDir, startupDir;

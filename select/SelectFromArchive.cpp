@@ -9,8 +9,8 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   if (options.announce) {
     console.PrintText("\r\nProcessing");
     console.PrintText(" archive: ");
-    console.PrintName(io.arcIn.drive, io.arcIn.dir != nullptr ? *io.arcIn.dir : io.archiveDir,
-                      io.arcIn.name);
+    if (io.arcIn.dir == nullptr) io.arcIn.dir = &io.archiveDir;
+    console.PrintName(io.arcIn);
     console.NewLine();
   }
   io.OpenSource(io.arcIn);

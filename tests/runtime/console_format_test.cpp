@@ -104,5 +104,21 @@ TEST(ConsoleFormat, NamesAreSafeAndPaddedByCharacters) {
   EXPECT_EQ(DisplayName(0xC0, "", ShortName::FromRaw("A          "), false), "?:A            ");
 }
 
+TEST(ConsoleFormat, HostNamesBesideAliases) {
+  const ShortName alias = ShortName::FromRaw("README~1TXT");
+  EXPECT_EQ(DisplayNameWithHost(0, "SUB\\", alias, false, "Readme First.txt"),
+            "SUB\\README~1.TXT (\"Readme First.txt\") ");
+  // Short names are padded to 13 columns, counted in characters.
+  EXPECT_EQ(DisplayNameWithHost(3, "", ShortName::FromRaw("AB~1       "), false, "\xC3\xA9"), "C:AB~1 (\"\xC3\xA9\")   ");
+  // Only a name that differs other than in case is an alias.
+  EXPECT_TRUE(HostNameIsDosName("readme.txt", ShortName::FromRaw("README  TXT")));
+  EXPECT_TRUE(HostNameIsDosName("Makefile", ShortName::FromRaw("MAKEFILE   ")));
+  EXPECT_FALSE(HostNameIsDosName("Readme First.txt", alias));
+  EXPECT_FALSE(HostNameIsDosName("readme.txt.", ShortName::FromRaw("README  TXT")));
+  // Controls (C0 and C1), bytes that are no UTF-8 and overlong forms show
+  // as '?'; other characters as they are.
+  EXPECT_EQ(HostNameToConsole("a\x1b[2Jb\x7F\xC2\x9B\xFF\xC0\xAF\xE2\x82\xAC"), "a?[2Jb????\xE2\x82\xAC");
+}
+
 }  // namespace
 }  // namespace zaq
