@@ -401,6 +401,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
   uint32_t dist = Step(here, q);
   const bool run = runShortcut && s[0] == s[1];
   const uint8_t c = s[0];
+  const uint8_t* ring = dict.Ring();
   uint32_t r = 0;
   if (run) {
     const uint32_t measure = std::min(l, window.Ahead());
@@ -408,7 +409,9 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
   }
   while (dist <= limit) {
     if (!run) {
-      if (dist % unit == 0 && Accept(s, l, q, dist)) {
+      // The third byte first, before the call.
+      const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
+      if (third == s[2] && (unit == 1 || dist % unit == 0) && Accept(s, l, q, dist)) {
         distance = dist;
         return true;
       }
@@ -428,7 +431,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
       ++k;
     }
     if (d > limit) return false;
-    if (d % unit == 0 && Accept(s, l, cand, d)) {
+    if ((unit == 1 || d % unit == 0) && Accept(s, l, cand, d)) {
       distance = d;
       return true;
     }
