@@ -51,17 +51,19 @@ bool ExtraBits::Read(const uint8_t* tokens, uint32_t t, const uint8_t* longCodes
 }
 
 // Current format: per table and width, one plane per bit position, each
-// holding that bit of every value of the group.
+// holding that bit of every value of the group. Each plane starts on a
+// word of the side buffer, as the pair decoder wants.
 bool ExtraBits::ReadByWidth(uint32_t counts[2][32], bool paired, unsigned threshold) {
-  uint32_t start[2][32] = {};
+  uint32_t start[2][32] = {}, stride[2][32] = {};
   uint32_t pos = 0;
   for (unsigned table = 0; table < 2; ++table) {
     for (unsigned w = 1; w < 32; ++w) {
       const uint32_t c = counts[table][w];
       start[table][w] = pos;
+      stride[table][w] = (c + 63) & ~uint32_t{63};
       for (unsigned k = 0; k < w && c; ++k) {
         if (!ReadPlane(pos, c, paired, threshold)) return false;
-        pos += c;
+        pos += stride[table][w];
       }
     }
   }
@@ -70,7 +72,7 @@ bool ExtraBits::ReadByWidth(uint32_t counts[2][32], bool paired, unsigned thresh
     for (uint32_t i = 0; i < Entries(table); ++i) {
       const unsigned w = Width(table, i);
       if (w == 0) continue;
-      const uint32_t c = counts[table][w];
+      const uint32_t c = stride[table][w];
       const uint32_t j = seen[w]++;
       uint32_t v = 0;
       for (unsigned k = 0; k < w; ++k) v = (v << 1) | side_.Get(start[table][w] + k * c + j);
