@@ -5,9 +5,9 @@
 
 namespace zaq {
 
-void ArcOutSink::Seek(uint32_t pos) { io_.arcOut.position = pos; }
+void ArcOutSink::Seek(uint64_t pos) { io_.arcOut.position = pos; }
 
-uint32_t ArcOutSink::Tell() { return io_.arcOut.position; }
+uint64_t ArcOutSink::Tell() { return io_.arcOut.position; }
 
 uint32_t ArcOutSink::Write(const uint8_t* buf, uint32_t count) {
   io_.output = &io_.arcOut;

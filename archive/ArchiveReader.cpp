@@ -31,7 +31,7 @@ uint32_t ComponentLength(const uint8_t* p, uint32_t avail) {
 ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   source_.Seek(next_);
   if (source_.AtEnd()) return ReadStatus::End;
-  const uint32_t start = source_.Tell();
+  const uint64_t start = source_.Tell();
 
   uint8_t peek[kPeekSize];
   const uint32_t n = source_.Read(peek, kPeekSize);
@@ -59,8 +59,11 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
 
   source_.Seek(start + p);
   uint8_t raw[kEntryHeaderSize];
-  if (source_.Read(raw, kEntryHeaderSize) != kEntryHeaderSize) return ReadStatus::BadRecord;
+  // A header cut short can only be at the end of the archive.
+  if (source_.Read(raw, kEntryHeaderSize) != kEntryHeaderSize) return Incomplete();
   e.header = EntryHeader::Parse(raw);
+  // The writer puts 0 in the stored length until the data is complete.
+  if (e.header.storedLength == 0) return Incomplete();
   // A length below the header's own would put the next entry at or before
   // this one: the archive cannot be walked further.
   if (e.header.storedLength < kEntryHeaderSize) return ReadStatus::BadRecord;
@@ -68,8 +71,8 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   e.entryPos = start;
   e.headerPos = start + p;
   e.dataPos = source_.Tell();
-  const uint64_t next = static_cast<uint64_t>(e.dataPos) + e.header.DataLength();
-  e.nextPos = next > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(next);
+  e.nextPos = e.dataPos + e.header.DataLength();
+  if (!source_.Reaches(e.nextPos)) return Incomplete();
   next_ = e.nextPos;
 
   if (e.InDirectory()) {
@@ -81,6 +84,11 @@ ReadStatus ArchiveReader::Next(ArchiveEntry& e) {
   }
   e.newDirectory = dirPending_;
   return ReadStatus::Entry;
+}
+
+ReadStatus ArchiveReader::Incomplete() {
+  incomplete_ = true;
+  return ReadStatus::Incomplete;
 }
 
 void ArchiveReader::Rewind() {

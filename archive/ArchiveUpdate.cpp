@@ -69,6 +69,8 @@ void ArchiveUpdate::Close() {
 
 bool ArchiveUpdate::EndRewrite() {
   FileIo& io = io_;
+  // The new file reaches the disk before it takes the archive's name.
+  if (mode_ == Mode::Temporary && io.arcOut.IsOpen()) io.SyncFile(io.arcOut, false);
   Close();
   if (mode_ != Mode::Temporary) return true;
 
@@ -91,6 +93,8 @@ bool ArchiveUpdate::ReopenAtEnd() {
   FileIo& io = io_;
   if (!io.OpenArchiveForUpdate() || !io.arcOut.IsOpen()) return false;
   io.arcOut.position = io.arcOut.size;
+  // Everything up to here is complete; an abort cuts back to it.
+  io.ArmCutBack(io.arcOut.size);
   return true;
 }
 

@@ -34,7 +34,8 @@ class ArchiveUpdate {
   // kept its old contents (the replacement was given up).
   bool EndRewrite();
 
-  // ArcOut opened again, positioned at its end.
+  // ArcOut opened again, positioned at its end; an abort from now on cuts
+  // the archive back to that end.
   bool ReopenAtEnd();
   // After an appended entry: cut, stamp, close and reopen at the end, so
   // that an interruption keeps every completed entry.

@@ -21,8 +21,8 @@ class Garbler;
 class ArchiveSink {
  public:
   virtual ~ArchiveSink() = default;
-  virtual void Seek(uint32_t pos) = 0;
-  virtual uint32_t Tell() = 0;
+  virtual void Seek(uint64_t pos) = 0;
+  virtual uint64_t Tell() = 0;
   virtual uint32_t Write(const uint8_t* buf, uint32_t count) = 0;
 };
 
@@ -34,19 +34,25 @@ class ArchiveWriter {
   ArchiveWriter(ArchiveSink& sink, bool fullPath, bool ignoreDirs)
       : sink_(sink), fullPath_(fullPath), ignoreDirs_(ignoreDirs) {}
 
+  // Whether the directory (with the drive prefix of -hf) fits one path
+  // record.
+  static bool PathFits(const DirPath& dir, bool fullPath);
+
   // Writes the path record the entry needs, if one is due, and returns
-  // whether the entry lies in a directory (its bit 7).
+  // whether the entry lies in a directory (its bit 7). A directory that
+  // does not fit a path record is never written (nor cut): the entry then
+  // gets no directory.
   bool WritePathFor(uint8_t drive, const DirPath& dir);
 
   // Path record if due, then the header with bit 7 set or cleared to match;
   // returns the position of the header.
-  uint32_t WriteHead(EntryHeader& h, uint8_t drive, const DirPath& dir);
+  uint64_t WriteHead(EntryHeader& h, uint8_t drive, const DirPath& dir);
   // The header alone, as given.
   void WriteHeader(const EntryHeader& h);
 
   // Writes stored length and check value over offsets 20 to 27 of the
   // header at headerPos and returns to the position it had.
-  void FinishHeader(uint32_t headerPos, uint32_t storedLength, const std::array<uint8_t, 4>& check);
+  void FinishHeader(uint64_t headerPos, uint32_t storedLength, const std::array<uint8_t, 4>& check);
 
   // Copies an entry read from src: its path record made for this archive,
   // the header h (the entry's own, or changed by the command), then its
@@ -61,6 +67,9 @@ class ArchiveWriter {
   const DirPath& LastDir() const { return lastDir_; }
   uint8_t LastDrive() const { return lastDrive_; }
   bool HasLastPath() const { return havePath_; }
+  // The last path record was cut off again (an entry given up): the next
+  // entry with a directory writes one afresh.
+  void ForgetPath() { havePath_ = false; }
 
  private:
   bool HasLocation(uint8_t drive, const DirPath& dir) const;
@@ -78,8 +87,8 @@ class ArchiveWriter {
 class ArcOutSink : public ArchiveSink {
  public:
   explicit ArcOutSink(FileIo& io) : io_(io) {}
-  void Seek(uint32_t pos) override;
-  uint32_t Tell() override;
+  void Seek(uint64_t pos) override;
+  uint64_t Tell() override;
   uint32_t Write(const uint8_t* buf, uint32_t count) override;
 
  private:

@@ -19,10 +19,12 @@ inline constexpr const char* kListingHeader =
 inline constexpr const char* kListingRuler =
     "------------ ---------- ---------- ----- -------- -------- -------- --- ----";
 
+// The number of entries is 32-bit; the sums of lengths are 64-bit and are
+// printed in full (their fields widen), so they never wrap.
 struct ListTotals {
   uint32_t count = 0;
-  uint32_t original = 0;    // wraps as the 32-bit sums do
-  uint32_t compressed = 0;
+  uint64_t original = 0;
+  uint64_t compressed = 0;
 
   void Add(const EntryHeader& h) {
     ++count;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "zaq/StreamVariants.h"
+
 namespace zaq::fuzz {
 
 inline constexpr size_t kArchiveFuzzHeader = 2;
@@ -38,9 +40,9 @@ struct ArchiveFuzzInput {
 };
 
 inline std::vector<std::string> ArchiveFuzzOptions(uint8_t flags, uint8_t more) {
-  static const char* const kVariants[] = {nullptr, "-0", "-1", "-2", "-28"};
   std::vector<std::string> o;
-  if (const char* v = kVariants[(flags & 7) % 5]) o.emplace_back(v);
+  const char* variant = kStreamVariants[(flags & 7) % kStreamVariantCount].option;
+  if (*variant) o.emplace_back(variant);
   const struct {
     uint8_t byte;
     uint8_t bit;

@@ -17,6 +17,7 @@
 #include "unpack/Decoder.h"
 #include "zaq/EntryChecksum.h"
 #include "zaq/Settings.h"
+#include "zaq/StreamVariants.h"
 
 namespace zaq::fuzz {
 
@@ -49,31 +50,7 @@ inline void RunDecoderInput(const uint8_t* data, size_t size) {
   size -= 4;
 
   Settings s;
-  switch ((flags & 7) % 5) {
-    case 1:
-      s.variant = StreamVariant::Old0;
-      s.splitThreshold = {6, 6, 6, 6};
-      break;
-    case 2:
-      s.variant = StreamVariant::V1;
-      s.collapseLength = 316;
-      s.deltaLimit = 95;
-      s.splitThreshold = {30, 39, 34, 53};
-      break;
-    case 3:
-      s.variant = StreamVariant::V2;
-      s.collapseLength = 8192;
-      s.elementSize = 3;
-      s.splitThreshold = {16, 28, 16, 10};
-      break;
-    case 4:
-      s.variant = StreamVariant::V28;
-      s.collapseLength = 8192;
-      s.splitThreshold = {16, 28, 16, 10};
-      break;
-    default:
-      break;
-  }
+  ApplyStreamVariant(kStreamVariants[(flags & 7) % kStreamVariantCount].variant, s);
   if (flags & 0x08) s.deltaLimit = 40;
   if (flags & 0x10) s.collapseLength = 16;
   if (flags & 0x20) s.elementSize = 2;

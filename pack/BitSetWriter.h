@@ -9,22 +9,28 @@
 #include <cstdint>
 
 #include "pack/BitWriter.h"
+#include "pack/PairCoder.h"
 
 namespace zaq {
 
 class BitSetWriter {
  public:
   // depthLimit: the number of nested trial runs allowed (the main size of
-  // -z minus one, at most 4); -1 switches the pair coder off.
+  // -z minus one, at most 4); -1 switches the pair coder off. Larger
+  // values are taken as 4.
   explicit BitSetWriter(int depthLimit);
 
   // raw holds the sequences back to back from its bit 0, lengths[i] bits
   // each, in writing order; threshold is the kind's SplitThreshold.
   void Write(BitWriter& out, const BitWriter& raw, const uint32_t* lengths, size_t count,
              unsigned threshold);
+  // The same with the sequences in a byte area, from its bit 0.
+  void Write(BitWriter& out, const uint8_t* raw, const uint32_t* lengths, size_t count,
+             unsigned threshold);
 
  private:
   int depthLimit_;
+  PairCoder pair_;
   // Scratch kept for the run.
   BitWriter coded_;
 };

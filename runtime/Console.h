@@ -18,11 +18,13 @@ class Terminal;
 struct FileDesc;
 
 // Pure formatters (also used by tests).
-std::string FormatNumber(uint32_t v);       // "0", "1234"
-std::string FormatNumberField(uint32_t v);  // right-aligned in 10 columns, then a blank
+std::string FormatNumber(uint64_t v);       // "0", "1234"
+// Right-aligned in 10 columns, then a blank; a number of more than ten
+// digits (a 64-bit total) widens the field instead of losing digits.
+std::string FormatNumberField(uint64_t v);
 // Five characters: "d.ddd" below 10, then "dd.dd", "ddd.d", " dddd" and
 // ">9999" (always truncated, never rounded).
-std::string FormatRatio(uint32_t compressed, uint32_t original);
+std::string FormatRatio(uint64_t compressed, uint64_t original);
 std::string FormatDate(uint16_t dosDate);   // YY-MM-DD, last two digits of the year
 std::string FormatTime(uint16_t dosTime);   // HH:MM:SS
 std::string FormatHex16(uint16_t v);        // four lower-case hex digits

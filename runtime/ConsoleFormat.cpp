@@ -10,21 +10,17 @@ namespace zaq {
 
 namespace {
 
-// Ten digits with leading zeros, made by repeated subtraction of the powers
-// of ten, as the digit buffer is filled.
-std::array<char, 10> TenDigits(uint32_t v) {
-  static constexpr uint32_t kPowers[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
-                                           10000u,      1000u,      100u,      10u,      1u};
-  std::array<char, 10> d{};
-  for (int i = 0; i < 10; ++i) {
-    char c = '0';
-    while (v >= kPowers[i]) {
-      v -= kPowers[i];
-      ++c;
-    }
-    d[i] = c;
-  }
-  return d;
+// The decimal digits of v, at least ten, with leading zeros.
+std::string Digits(uint64_t v) {
+  char d[20];
+  size_t n = 0;
+  do {
+    d[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  std::string s(n < 10 ? 10 - n : 0, '0');
+  while (n > 0) s += d[--n];
+  return s;
 }
 
 std::string TwoDigits(unsigned v) {
@@ -49,28 +45,47 @@ std::string NameAndExtension(const ShortName& name) {
 
 }  // namespace
 
-std::string FormatNumber(uint32_t v) {
-  std::array<char, 10> d = TenDigits(v);
+std::string FormatNumber(uint64_t v) {
+  const std::string d = Digits(v);
   size_t first = 0;
-  while (first < 9 && d[first] == '0') ++first;
-  return std::string(d.data() + first, d.size() - first);
+  while (first + 1 < d.size() && d[first] == '0') ++first;
+  return d.substr(first);
 }
 
-std::string FormatNumberField(uint32_t v) {
-  std::array<char, 10> d = TenDigits(v);
-  for (size_t i = 0; i < 9 && d[i] == '0'; ++i) d[i] = ' ';
-  return std::string(d.data(), d.size()) + ' ';
+std::string FormatNumberField(uint64_t v) {
+  std::string d = Digits(v);
+  for (size_t i = 0; i + 1 < d.size() && d[i] == '0'; ++i) d[i] = ' ';
+  return d + ' ';
 }
 
 // The ratio is truncated, never rounded. Below 10 it has the listing's
 // "d.ddd" form. An entry that grew tenfold or more keeps the five columns
 // with fewer decimals ("dd.dd", "ddd.d", then " dddd"), and from 10000 on
 // shows ">9999", so the column never lies about the size of the value.
-// The quotient is taken in 64 bits, so originals above 429,496,729 bytes
-// still give the right digits.
-std::string FormatRatio(uint32_t compressed, uint32_t original) {
+// The thousandths come by long division, so 64-bit totals of any size give
+// the right digits without overflow.
+std::string FormatRatio(uint64_t compressed, uint64_t original) {
   if (compressed == 0 || original == 0) return "0.000";
-  const uint64_t milli = static_cast<uint64_t>(compressed) * 1000u / original;
+  const uint64_t whole = compressed / original;
+  if (whole >= 10000) return ">9999";
+  uint64_t milli = whole;
+  uint64_t rest = compressed % original;
+  for (int i = 0; i < 3; ++i) {
+    // Next digit of rest / original: ten times rest, added up modulo
+    // original (rest < original, so no sum overflows).
+    uint64_t acc = 0;
+    unsigned digit = 0;
+    for (int k = 0; k < 10; ++k) {
+      if (acc >= original - rest) {
+        acc -= original - rest;
+        ++digit;
+      } else {
+        acc += rest;
+      }
+    }
+    milli = milli * 10 + digit;
+    rest = acc;
+  }
   auto digits = [](uint64_t v, int width) {
     std::string s(static_cast<size_t>(width), '0');
     for (int i = width - 1; i >= 0; --i, v /= 10) s[static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);

@@ -146,7 +146,8 @@ bool FileIo::OpenRecord(FileDesc& f) {
     const int h = Bracketed(f, [&] { return host_.Open(f.drive, f.name, info); });
     if (h != -1) {
       f.handle = h;
-      f.size = info.size;
+      // The directory entry's size stops at 4 GiB; the open file's does not.
+      f.size = host_.SizeOf(h);
       f.date = info.date;
       f.time = info.time;
       f.position = 0;
@@ -176,6 +177,7 @@ bool FileIo::CreateDest(FileDesc& f) {
     f.name = ShortName::FromRaw(deviceSubstitution == Device::Nul ? "NUL        " : "CON        ");
     if (deviceSubstitution == Device::Con) console_.NewLine();
   }
+  if (!device && IsWorkFile(f)) return CreateWorkFile(f);
   const uint8_t attr = f.extended ? f.attr : 0;
   for (;;) {
     const int h = device ? host_.Create(f.drive, f.name, 0)
@@ -213,6 +215,13 @@ void FileIo::CloseQuietly(FileDesc& f) {
 bool FileIo::DeleteFile(FileDesc& f) {
   if (!f.InUse()) return true;
   CloseQuietly(f);
+  if (IsWorkFile(f)) {
+    // Only a work file this run made here is deleted; a file of that name
+    // that the run did not make is the operator's.
+    const std::string place = PlaceOf(f);
+    if (FindMade(place, f.drive, f.name) == nullptr) return true;
+    ForgetMade(place, f.drive, f.name);
+  }
   for (;;) {
     if (Bracketed(f, [&] { return host_.Delete(f.drive, f.name); })) return true;
     if (AskRetryIgnoreAbort(kCantDelete, f) == IoChoice::Ignore) return true;

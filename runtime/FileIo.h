@@ -3,6 +3,7 @@
 // prompt, directory entering and creation, backups, and the end of a run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,20 +18,22 @@ namespace zaq {
 namespace dos {
 class DosHost;
 struct Search;
+struct FilePlace;
 }
 class Console;
 
 // One file record: a directory reference plus what a DOS File Control
-// Block holds (drive, 8.3 name, size, date, time, byte position).
+// Block holds (drive, 8.3 name, size, date, time, byte position). Size and
+// position are 64-bit, so that an archive may grow past 4 GiB.
 struct FileDesc {
   const char* role = "";  // for tests and diagnostics only
   DirPath* dir = nullptr;
   uint8_t drive = 0;      // 0 default, 1 = A:, 3 = C:
   ShortName name;
-  uint32_t size = 0;
+  uint64_t size = 0;
   uint16_t date = 0;
   uint16_t time = 0;
-  uint32_t position = 0;
+  uint64_t position = 0;
   // Disk file only (extended prefix): search attributes, and the
   // attributes a created file gets.
   bool extended = false;
@@ -103,6 +106,13 @@ class FileIo : public BlockIo {
   // just before the file is created.
   static void MarkInUse(FileDesc& f);
 
+  // The run's work files: the temporaries, the default name list (not one
+  // named with -f) and the solid-mode dictionary. CreateDest makes one only
+  // where no file of its name exists, taking another extension (LST, L01,
+  // L02, ...) when the name is taken, so that an operator's file is never
+  // truncated; the end of the run deletes each where it was made.
+  bool IsWorkFile(const FileDesc& f) const;
+
   // Operations; false = not done (after the error prompt's Ignore the call
   // counts as done, Abort ends the run).
   bool OpenSource(FileDesc& f);    // becomes the current input
@@ -128,6 +138,24 @@ class FileIo : public BlockIo {
   void SetStamp(bool stamp, uint16_t date, uint16_t time);
   void TruncateAndClose();
 
+  // Makes the file's data durable, and with directory also the entry that
+  // names it in its directory. A failure asks the error prompt ("Can't
+  // write to "); false when it was ignored.
+  bool SyncFile(FileDesc& f, bool directory);
+
+  // While armed, an abort cuts ArcOut back to this length (the end of the
+  // last complete entry), so that no partly written entry stays behind.
+  void ArmCutBack(decltype(FileDesc::position) length) {
+    cutArmed_ = true;
+    cutLength_ = length;
+  }
+  void DisarmCutBack() { cutArmed_ = false; }
+
+  // Where the record's file is or would be, its directory taken from the
+  // present directory and never created; false when that directory does
+  // not exist (no file found on disk can then be this record's).
+  bool FilePlaceOf(const FileDesc& f, dos::FilePlace& out);
+
   // Enters dir (creating what is missing, with the messages), relative to
   // the present directory; name is the file the creation is for.
   bool EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile);
@@ -143,7 +171,8 @@ class FileIo : public BlockIo {
   bool CreateTempBeside(FileDesc& temp, const FileDesc& target);
   bool ReplaceWithTemp(FileDesc& temp, FileDesc& target);
   // The temporary of a safe rewrite not yet put in place; the end of a run
-  // deletes it, so an abort leaves only the untouched original.
+  // deletes it where it was made, so an abort leaves only the untouched
+  // original.
   FileDesc* rewriteTemp = nullptr;
 
   // The error prompt: message, the record's name, "Retry, Ignore or
@@ -189,9 +218,25 @@ class FileIo : public BlockIo {
   bool UsesOwnDirectory(const FileDesc& f) const;
   bool OpenRecord(FileDesc& f);
   void CloseQuietly(FileDesc& f);
-  void DeleteQuietly(FileDesc& f);
   [[noreturn]] void EndRun(std::string_view message, bool normal);
   void ReturnToStartup();
+
+  // A file this run made and deletes at its end: the record as it was
+  // then, and the host directory it was made in (the present directory
+  // moves with -ha and the walks).
+  struct MadeFile {
+    FileDesc record;
+    std::string place;
+    bool normalEndOnly = false;  // the -hk backup: kept after an abort
+  };
+  static constexpr size_t kMaxMadeFiles = 16;
+  bool CreateWorkFile(FileDesc& f);
+  // The host directory a call on f runs in (inside its bracket).
+  std::string PlaceOf(FileDesc& f);
+  MadeFile* FindMade(const std::string& place, uint8_t drive, const ShortName& name);
+  bool NoteMade(const FileDesc& f, const std::string& place, bool normalEndOnly);
+  void ForgetMade(const std::string& place, uint8_t drive, const ShortName& name);
+  void DeleteMadeFiles(bool normal);
 
   dos::DosHost& host_;
   Console& console_;
@@ -206,6 +251,10 @@ class FileIo : public BlockIo {
   std::string startupPlace_;
   bool backupMade_ = false;
   FileDesc backup_;  // the archive's backup, for -hk
+  std::array<MadeFile, kMaxMadeFiles> made_{};
+  size_t madeCount_ = 0;
+  bool cutArmed_ = false;
+  decltype(FileDesc::position) cutLength_ = 0;
 };
 
 }  // namespace zaq

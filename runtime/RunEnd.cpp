@@ -8,24 +8,10 @@
 namespace zaq {
 
 namespace {
-constexpr std::string_view kCantDelete = "\r\nCan't delete ";
+constexpr std::string_view kCantWrite = "\r\nCan't write to ";
 constexpr std::string_view kBreakMessage = "\r\n  Break signaled!";
 constexpr char kBackupExt[] = "BAK";
 }  // namespace
-
-// At the end there is no prompt: a file that is gone is passed over in
-// silence, one that cannot be deleted is named.
-void FileIo::DeleteQuietly(FileDesc& f) {
-  if (!f.InUse()) return;
-  CloseQuietly(f);
-  const bool gone = Bracketed(f, [&] {
-    dos::Search search;
-    dos::DirEntry e;
-    if (!host_.FindFirst(f.drive, f.name, kAttrSearchDefault, search, e)) return true;
-    return host_.Delete(f.drive, f.name);
-  });
-  if (!gone) console_.PrintRecordMessage(kCantDelete, f);
-}
 
 void FileIo::ReturnToStartup() {
   if (!host_.ReturnTo(startupPlace_)) host_.ChangeDir(startupDir.View());
@@ -43,25 +29,18 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   if (ending_) host_.Exit(kExitAborted);
   ending_ = true;
   host_.IgnoreBreaks();
+  // An abort in the middle of an entry leaves the archive as it was after
+  // the last complete one.
+  if (!normal && cutArmed_ && arcOut.IsOpen()) host_.Truncate(arcOut.handle, cutLength_);
   for (FileDesc* f : {&arcIn, &arcOut, &diskFile, &tempTokens, &tempPackA, &tempPackB, &listOut, &listIn,
                       &dictFile}) {
     CloseQuietly(*f);
   }
-  // Temporaries without a work directory were made in the start-up
-  // directory; a break in the middle of a walk may have left us elsewhere.
+  // The work files, the temporary of an unfinished rewrite and (at a
+  // normal end with -hk) the backup go, each in the directory it was made
+  // in; the operator's -f and -u lists stay.
+  DeleteMadeFiles(normal);
   ReturnToStartup();
-  if (tempPackA.InUse()) tempPackA.name.c[7] = '1';
-  if (tempPackB.InUse()) tempPackB.name.c[7] = '0';
-  DeleteQuietly(tempTokens);
-  DeleteQuietly(tempPackA);
-  DeleteQuietly(tempPackB);
-  if (rewriteTemp != nullptr) DeleteQuietly(*rewriteTemp);
-  if (!settings_.listOutName.given) DeleteQuietly(listOut);
-  // ListIn is deleted only as the solid-mode dictionary, never as the
-  // operator's -u list.
-  if (listIn.name == ShortName::FromRaw(kSolidDictionaryName)) DeleteQuietly(listIn);
-  ReturnToStartup();
-  if (normal && backupMade_ && settings_.backup == BackupMode::KeepUntilNormalEnd) DeleteQuietly(backup_);
   console_.PrintText(message);
   console_.NewLine();
   const int status = !normal ? kExitAborted : failed_ ? kExitFailed : kExitOk;
@@ -83,6 +62,7 @@ bool FileIo::MakeBackup() {
   backup_.drive = arcIn.drive;
   backup_.name = arcIn.name;
   backupMade_ = true;
+  if (settings_.backup == BackupMode::KeepUntilNormalEnd) NoteMade(backup_, PlaceOf(arcIn), true);
   arcOut.name = original;
   arcOut.drive = arcIn.drive;
   OpenSource(arcIn);
@@ -94,9 +74,18 @@ bool FileIo::CreateTempBeside(FileDesc& temp, const FileDesc& target) {
   temp.drive = target.drive;
   temp.dir = target.dir;
   ShortName name;
-  const int h = Bracketed(temp, [&] { return host_.CreateUniqueTemp(temp.drive, name); });
+  std::string place;
+  const int h = Bracketed(temp, [&] {
+    if (!host_.SavePlace(temp.drive, place)) place.clear();
+    return host_.CreateUniqueTemp(temp.drive, name);
+  });
   if (h == -1) return false;
   temp.name = name;
+  if (!NoteMade(temp, place, false)) {
+    // A temporary the end of the run could not find again is not kept.
+    Bracketed(temp, [&] { host_.Close(h); return host_.Delete(temp.drive, name); });
+    return false;
+  }
   temp.handle = h;
   temp.size = 0;
   temp.position = 0;
@@ -104,10 +93,31 @@ bool FileIo::CreateTempBeside(FileDesc& temp, const FileDesc& target) {
   return true;
 }
 
+bool FileIo::SyncFile(FileDesc& f, bool directory) {
+  for (;;) {
+    bool done = host_.Sync(f.handle);
+    if (done && directory) done = Bracketed(f, [&] { return host_.SyncCurrentDir(f.drive); });
+    if (done) return true;
+    if (AskRetryIgnoreAbort(kCantWrite, f) == IoChoice::Ignore) return false;
+  }
+}
+
+bool FileIo::FilePlaceOf(const FileDesc& f, dos::FilePlace& out) {
+  const std::string_view dir = UsesOwnDirectory(f) ? f.dir->View() : std::string_view{};
+  return host_.FilePlaceOf(f.drive, dir, f.name, out);
+}
+
 bool FileIo::ReplaceWithTemp(FileDesc& temp, FileDesc& target) {
   CloseFile(temp);
   CloseQuietly(target);
-  return Bracketed(temp, [&] { return host_.ReplaceFile(temp.drive, temp.name, target.name); });
+  std::string place;
+  const bool done = Bracketed(temp, [&] {
+    if (!host_.SavePlace(temp.drive, place)) place.clear();
+    return host_.ReplaceFile(temp.drive, temp.name, target.name);
+  });
+  // In place, the temporary is the archive: it must stay.
+  if (done) ForgetMade(place, temp.drive, temp.name);
+  return done;
 }
 
 }  // namespace zaq

@@ -1,5 +1,7 @@
 #include "select/DirectoryWalk.h"
 
+#include "runtime/OwnFiles.h"
+
 namespace zaq {
 
 bool FileIoDirectories::CurrentDirectory(uint8_t drive, DirPath& out) {
@@ -30,5 +32,15 @@ bool FileIoDirectories::FindNext(DirSearch& s, FoundFile& found, bool& linkedDir
   linkedDir = false;
   return io_.FindNext(s.host, found);
 }
+
+bool FileIoDirectories::SavePlace(uint8_t drive, std::string& place) { return io_.host().SavePlace(drive, place); }
+
+bool FileIoDirectories::ReturnTo(uint8_t /*drive*/, const std::string& place) { return io_.host().ReturnTo(place); }
+
+bool FileIoDirectories::IsOwnFile(uint8_t drive, const ShortName& name) {
+  return own_ != nullptr && own_->Holds(io_, drive, name);
+}
+
+void FileIoDirectories::NoteFailure() { io_.NoteFailure(); }
 
 }  // namespace zaq

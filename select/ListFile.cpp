@@ -49,7 +49,7 @@ bool ListReader::NextListedName(FileDesc& file) {
   file.name = parsed.pattern;
 
   recordOffset_ = windowStart_ + place_;
-  statusOffset_ = recordOffset_ + static_cast<uint32_t>(parts.name.size());
+  statusOffset_ = recordOffset_ + parts.name.size();
   for (size_t i = 0; i < 4; ++i) status_[i] = parts.status[i];
   place_ += static_cast<uint32_t>(len);
   return true;

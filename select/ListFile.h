@@ -8,40 +8,35 @@
 #include <cstdint>
 
 #include "runtime/FileIo.h"
+#include "select/ListFileAccess.h"
 #include "select/NameList.h"
 
 namespace zaq {
 
-// Random access to the list file's bytes.
-class ListFileAccess {
- public:
-  virtual ~ListFileAccess() = default;
-  // Up to count bytes from pos; fewer at the end of the file.
-  virtual uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) = 0;
-  // Overwrites count bytes at pos; false when not done.
-  virtual bool WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) = 0;
-};
-
-// ListOut through the I/O layer. Reads and writes leave the current input
-// and output as they were.
+// ListOut through the I/O layer. Creating, reading and writing leave the
+// current input and output as they were.
 class ListOutAccess : public ListFileAccess {
  public:
   explicit ListOutAccess(FileIo& io) : io_(io) {}
-  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override;
-  bool WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) override;
+  bool Create() override;
+  uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override;
+  bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override;
 
  private:
   FileIo& io_;
 };
 
-// Writes the list (bytes 0 to its end) to ListOut in the work directory,
+// Writes the list to ListOut in the work directory (a list that spilled
+// is already there: its last records follow, and it is cut at its end),
 // closes it and opens it again as the current input; the directory of the
 // current disk name is cleared.
-void SpillList(FileIo& io, const NameList& list);
+void SpillList(FileIo& io, NameList& list);
 
 // Modify commands: read the whole list file back into the list's area
-// with one exact read (a short read ends the run).
-void ReadListBack(FileIo& io, NameList& list);
+// with one exact read (a short read ends the run). False, with nothing
+// read, for a list that spilled: it does not fit the area, and is read
+// record by record with ListReader instead.
+bool ReadListBack(FileIo& io, NameList& list);
 
 class ListReader {
  public:
@@ -56,9 +51,9 @@ class ListReader {
 
   // File offset of the current window's start, and of the current
   // record's first byte and first status character.
-  uint32_t WindowStart() const { return windowStart_; }
-  uint32_t RecordOffset() const { return recordOffset_; }
-  uint32_t StatusOffset() const { return statusOffset_; }
+  uint64_t WindowStart() const { return windowStart_; }
+  uint64_t RecordOffset() const { return recordOffset_; }
+  uint64_t StatusOffset() const { return statusOffset_; }
   // Status character i (0-3) of the current record as read.
   char Status(unsigned i) const { return i < 4 ? status_[i] : ' '; }
   // Writes status character i of the current record in place in the file.
@@ -75,12 +70,12 @@ class ListReader {
   ListFileAccess& file_;
   std::array<uint8_t, kReadSize> buf_{};
   uint32_t have_ = 0;         // valid bytes in buf_
-  uint32_t windowStart_ = 0;  // file offset of buf_[0]
+  uint64_t windowStart_ = 0;  // file offset of buf_[0]
   uint32_t place_ = 0;        // offset in buf_ of the next record
   bool loaded_ = false;
   bool ended_ = false;
-  uint32_t recordOffset_ = 0;
-  uint32_t statusOffset_ = 0;
+  uint64_t recordOffset_ = 0;
+  uint64_t statusOffset_ = 0;
   std::array<char, 4> status_{' ', ' ', ' ', ' '};
 };
 

@@ -20,10 +20,18 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   patterns.ReadAll(names);
   if (options.modifyMarks) list.UseModifyMarks();
 
+  // The list spills into ListOut whenever its area fills, so that every
+  // entry of an archive of any size can be selected.
+  ListOutAccess spillFile(io);
+  list.SpillTo(&spillFile);
   ReaderEntries entries(io, reader);
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
-  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
+  if (list.Empty()) {
+    ReportIncompleteEntry(io, reader, /*failure=*/true);
+    io.FinishRun("\r\nNothing to do!");
+  }
   SpillList(io, list);
+  list.SpillTo(nullptr);
   reader.Rewind();
 }
 

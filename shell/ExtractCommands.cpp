@@ -17,6 +17,7 @@
 #include "select/NameList.h"
 #include "select/Pattern.h"
 #include "shell/CommandPresets.h"
+#include "shell/DictionaryFile.h"
 #include "shell/Drivers.h"
 #include "shell/ExtractCommandsSafety.h"
 #include "unpack/Decoder.h"
@@ -35,22 +36,12 @@ struct ExtractMode {
   bool ReadOnlyAdvice() const { return !test && !sample; }
 };
 
-// The dictionary of -hu primes the history: its first 65,532 bytes at most.
+// The dictionary of -hu primes the history.
 void LoadDictionary(FileIo& io, Decoder& decoder) {
-  FileDesc& dict = io.dictFile;
   if (!io.settings().dictionary.given) return;
-  if (!io.OpenExisting(dict) || !dict.IsOpen()) return;
-  uint32_t n = dict.size < 65532 ? dict.size : 65532;
-  if (n > 0) {
-    std::vector<uint8_t> bytes(n);
-    FileDesc* saved = io.input;
-    io.input = &dict;
-    dict.position = 0;
-    io.ReadExact(bytes.data(), n);
-    io.input = saved;
-    decoder.SetDictionary(bytes.data(), n);
-  }
-  io.CloseFile(dict);
+  std::vector<uint8_t> bytes(kDictionaryMax);
+  const size_t n = ReadDictionaryFile(io, io.dictFile, bytes.data());
+  if (n > 0) decoder.SetDictionary(bytes.data(), n);
 }
 
 // An entry whose directory or name would lead outside the present
@@ -209,6 +200,7 @@ void RunExtractCommand(Run& run) {
     }
   }
 
+  ReportIncompleteEntry(io, reader, /*failure=*/true);
   if (deletePassDue) {
     // Deleting entries needs the archive rewrite of the modify commands.
     console.PrintLine("\r\nDeleting extracted entries from the archive is not available yet; nothing was deleted.");

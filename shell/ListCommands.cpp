@@ -35,6 +35,7 @@ void RunListCommand(Run& run) {
   ArchiveEntry e;
   while (NextSelectedEntry(listed, entries, run.io.diskFile, e)) listing.PrintEntry(reader, e);
   listing.PrintTotals();
+  ReportIncompleteEntry(run.io, reader, /*failure=*/true);
   // A listing changes nothing: the run simply ends.
   run.io.FinishRun("");
 }

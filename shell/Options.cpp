@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/NameParser.h"
+#include "zaq/StreamVariants.h"
 
 namespace zaq {
 
@@ -184,8 +185,9 @@ void ApplyH(char letter, std::string_view text, size_t& pos, Settings& s, Option
       actions.OpenDictionary(s.dictionary);
       break;
     case 'C': s.collapseLength = Number16(text, pos, 1); break;
-    case 'S': s.skipNames = Number16(text, pos, 0); break;
-    case 'T': s.takeNames = Number16(text, pos, 0); break;
+    // The name list holds any number of names: both counts are 32-bit.
+    case 'S': s.skipNames = ReadNumber(text, pos); break;
+    case 'T': s.takeNames = ReadNumber(text, pos); break;
     case 'Y': s.assumeYes = true; break;
     case 'O': s.solid = true; break;
     case 'N': s.skipBytes = ReadNumber(text, pos); break;
@@ -249,55 +251,10 @@ void ReadConditions(std::string_view text, size_t& pos, ConditionTable& table) {
 }
 
 void ApplyMethod(char method, Settings& s) {
-  struct Preset {
-    uint8_t mainSize, divisions;
-    uint16_t budget;
-    bool compressOnly, store;
-  };
-  static constexpr Preset kPresets[6] = {
-      {5, 62, 65535, false, true}, {0, 2, 6, true, false},   {1, 2, 22, true, false},
-      {2, 2, 66, true, false},     {2, 2, 222, false, false}, {5, 62, 65535, false, false},
-  };
-  int m = (method >= '0' && method <= '5') ? method - '0' : 5;
-  const Preset& p = kPresets[m];
-  s.mainSizeMinusOne = static_cast<uint8_t>(p.mainSize - 1);
-  s.divisionLimit = p.divisions;
-  s.tokenDivisionLimit = p.divisions;
-  s.chainBudget = p.budget;
-  if (p.compressOnly) s.compressOnly = true;
-  if (p.store) s.store = true;
+  ApplyMethodDigit(method >= '0' && method <= '9' ? static_cast<unsigned>(method - '0') : 5, s);
 }
 
-void ApplyVariant(StreamVariant v, Settings& s) {
-  // The parameters each variant sets; 0 leaves a setting as it is.
-  struct Params {
-    StreamVariant variant;
-    uint8_t divisions, tokenDivisions;
-    uint16_t collapse, delta, matchCost, runLimit, elementSize;
-    std::array<uint16_t, 4> split;
-  };
-  static constexpr Params kVariants[] = {
-      {StreamVariant::Old0, 0, 0, 0, 0, 0, 0, 0, {6, 6, 6, 6}},
-      {StreamVariant::V1, 26, 3, 316, 95, 263, 12, 0, {30, 39, 34, 53}},
-      {StreamVariant::V2, 8, 2, 8192, 0, 265, 0, 3, {16, 28, 16, 10}},
-      {StreamVariant::V28, 0, 2, 8192, 0, 258, 0, 0, {16, 28, 16, 10}},
-  };
-  s.variant = v;
-  for (const Params& p : kVariants) {
-    if (p.variant != v) continue;
-    auto set = [](auto& setting, auto value) {
-      if (value != 0) setting = value;
-    };
-    set(s.divisionLimit, p.divisions);
-    set(s.tokenDivisionLimit, p.tokenDivisions);
-    set(s.collapseLength, p.collapse);
-    set(s.deltaLimit, p.delta);
-    set(s.matchCost, p.matchCost);
-    set(s.runLimit, p.runLimit);
-    set(s.elementSize, p.elementSize);
-    s.splitThreshold = p.split;
-  }
-}
+void ApplyVariant(StreamVariant v, Settings& s) { ApplyStreamVariant(v, s); }
 
 OptionStep ApplyOption(std::string_view text, size_t pos, Settings& s, OptionActions& actions) {
   OptionStep step;

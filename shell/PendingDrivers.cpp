@@ -6,8 +6,6 @@
 
 namespace zaq {
 
-void RunAddCommand(Run& run) { run.io.AbortRun("\r\nThe add commands (A, M, U, F) are not available in this build"); }
-
 void RunModifyCommand(Run& run) {
   run.io.AbortRun("\r\nThe modify commands (D, G, R) are not available in this build");
 }

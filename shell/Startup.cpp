@@ -7,6 +7,7 @@
 #include "runtime/FileIo.h"
 #include "runtime/WorkAreas.h"
 #include "runtime/dos/DosHost.h"
+#include "runtime/dos/StandardStreams.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandPresets.h"
 #include "shell/CommandTail.h"
@@ -80,6 +81,7 @@ int RunCommand(dos::DosHost& host, Console& console, Settings& settings, const T
 }  // namespace
 
 int RunZaq(int argc, char** argv) {
+  dos::OpenClosedStandardStreams();
   dos::DosHost host;
   host.SetArguments(argc, argv);
   return RunZaqOn(host);

@@ -20,6 +20,9 @@ struct DivisionView {
   DivisionCoding coding;
   unsigned flatBits;       // code length of every symbol of a flat division
   const uint8_t* lengths;  // the table's code lengths for Table, else nullptr
+  // The division's decoded symbols (count of them); valid until the block's
+  // output has been rebuilt.
+  const uint8_t* symbols;
 };
 
 // One match as it is output.

@@ -145,14 +145,29 @@ bool Decoder::Run(uint32_t from, uint32_t to, bool substitute) {
   if (from == to) return true;
   if (!Room(to - from)) return false;
   produced_ += to - from;
-  // The literal stream is read once, so the escape byte becomes 0x0F in place.
-  uint8_t* lit = literals_.get();
-  if (substitute) {
-    const uint8_t escape = escape_;
-    for (uint32_t k = from; k < to; ++k) lit[k] = lit[k] == escape ? kMarker : lit[k];
+  const uint8_t* lit = literals_.get();
+  if (!substitute) {
+    if (delta_) EmitLiteral(lit[from++]);
+    EmitSpan(lit + from, to - from);
+    return true;
   }
-  if (delta_) EmitLiteral(lit[from++]);
-  EmitSpan(lit + from, to - from);
+  // The escape byte stands for 0x0F. The literal stream stays as decoded
+  // (an observer may read it), so the bytes are rewritten on their way into
+  // the history.
+  const uint8_t escape = escape_;
+  if (delta_) {
+    EmitLiteral(lit[from] == escape ? kMarker : lit[from]);
+    ++from;
+  }
+  while (from < to) {
+    history_.MakeRoom();
+    const uint32_t piece = std::min(to - from, history_.Room());
+    uint8_t* dst = history_.Next();
+    for (uint32_t k = 0; k < piece; ++k) dst[k] = lit[from + k] == escape ? kMarker : lit[from + k];
+    out_.Write(dst, piece);
+    history_.Advance(piece);
+    from += piece;
+  }
   return true;
 }
 

@@ -29,10 +29,11 @@ void SequenceDecoder::ResetTables() {
   std::memset(saved_[kKindValue], 8, 256);
 }
 
-void SequenceDecoder::Report(unsigned kind, uint32_t first, uint32_t count, DivisionCoding coding,
-                             const uint8_t* lengths) {
+void SequenceDecoder::Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
+                             DivisionCoding coding, const uint8_t* lengths) {
   if (!observer_) return;
-  observer_->OnDivision(DivisionView{kind, first, count, coding, AlphabetBits(kind), lengths});
+  observer_->OnDivision(
+      DivisionView{kind, first, count, coding, AlphabetBits(kind), lengths, out + first});
 }
 
 // The code's node streams come root first, then depth by depth, each node's
@@ -113,7 +114,7 @@ void SequenceDecoder::Route(const uint32_t* from, uint32_t n, const CodeTree& tr
 bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count) {
   const CodeTree& tree = kind == kKindToken ? flat5_ : flat8_;
   if (!DecodeSymbols(tree, kind, count, out + first)) return false;
-  Report(kind, first, count, DivisionCoding::Flat, nullptr);
+  Report(kind, out, first, count, DivisionCoding::Flat, nullptr);
   return true;
 }
 
@@ -137,7 +138,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
     } else if (type == kRun) {
       const uint8_t sym = static_cast<uint8_t>(in_.Bits(bits));
       std::memset(out + covered, sym, count);
-      Report(kind, covered, count, DivisionCoding::Run, nullptr);
+      Report(kind, out, covered, count, DivisionCoding::Run, nullptr);
     } else {
       if (type == kTable) tableSeen = true;
       if (!tableSeen) return false;  // a shared stretch needs a table before it
@@ -163,7 +164,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
       const Division& div = divisions_[d];
       if (!alone) std::memcpy(out + div.first, symbols + k, div.count);
       k += div.count;
-      Report(kind, div.first, div.count, DivisionCoding::Table, lengths);
+      Report(kind, out, div.first, div.count, DivisionCoding::Table, lengths);
     }
     base = lengths;
     which ^= 1;

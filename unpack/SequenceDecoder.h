@@ -42,8 +42,8 @@ class SequenceDecoder {
   void Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node, uint32_t* to,
              uint32_t& fill, uint8_t* symbols);
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
-  void Report(unsigned kind, uint32_t first, uint32_t count, DivisionCoding coding,
-              const uint8_t* lengths);
+  void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
+              DivisionCoding coding, const uint8_t* lengths);
 
   BitReader& in_;
   BitStore& side_;

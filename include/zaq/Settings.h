@@ -61,6 +61,9 @@ struct NamedFile {
   DirPath dir;
 };
 
+// -ht not given: the name list takes every name offered.
+inline constexpr uint32_t kTakeAllNames = UINT32_MAX;
+
 struct Settings {
   // Selection.
   bool walkBase = false;       // -r / -rx: walk subdirectories for names without a directory
@@ -70,8 +73,8 @@ struct Settings {
   uint8_t searchAttrs = kAttrSearchDefault;  // -w
   uint8_t attrMask = 0xFF;                   // -j
   bool keepDoubles = false;                  // -q
-  uint16_t skipNames = 0;                    // -hs
-  uint16_t takeNames = 65535;                // -ht
+  uint32_t skipNames = 0;                    // -hs
+  uint32_t takeNames = kTakeAllNames;        // -ht; the default takes every name
   bool fullPath = false;                     // -hf
 
   // Conditions.

@@ -28,6 +28,10 @@ void InstallBreakHandler() {
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGPIPE, &ign, nullptr);
+  // A file-size limit makes the write fail (EFBIG), which reaches the error
+  // prompt like a full disk, instead of killing the run half-way through
+  // an entry.
+  sigaction(SIGXFSZ, &ign, nullptr);
   g_breaksIgnored = 0;
 }
 

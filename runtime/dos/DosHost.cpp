@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <dirent.h>
@@ -142,6 +143,9 @@ bool KeepRegularFile(int fd, struct stat& st) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
+
+// The largest byte position a host file offset holds.
+constexpr uint64_t kLargestOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // Repeats a transfer call (given the bytes done so far) until count bytes
 // have moved, the file ends or the call fails; the bytes moved.
@@ -371,6 +375,15 @@ int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
 }
 
 int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
+  return CreateFile(drive, name, attr, false);
+}
+
+int DosHost::CreateNew(uint8_t drive, const ShortName& name, uint8_t attr) {
+  return CreateFile(drive, name, attr, true);
+}
+
+int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly) {
+  lastError_ = 0;
   if (!DriveExists(drive)) return -1;
   switch (DeviceOf(name)) {
     case DeviceName::Nul:
@@ -387,12 +400,17 @@ int DosHost::Create(uint8_t drive, const ShortName& name, uint8_t attr) {
   int fd = -1;
   HostItem found;
   if (cache_->Lookup(dir, name, found) && RefreshItem(dir, found)) {
+    if (newOnly) {
+      lastError_ = EEXIST;
+      return -1;
+    }
     // DOS refuses to create over a directory or a read-only file.
     if (found.isDir || (found.mode & S_IWUSR) == 0) return -1;
     fd = ::open(JoinHost(dir, found.host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   } else {
     const std::string hostName = Cp437ToUtf8(ShortNameText(UpperName(name)));
     fd = ::open(JoinHost(dir, hostName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
+    if (fd < 0) lastError_ = errno;
     if (fd >= 0) {
       cache_->Added(dir, hostName, UpperName(name), false);
     } else {
@@ -442,32 +460,34 @@ bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) 
   return done;
 }
 
-uint32_t DosHost::ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count) {
-  if (IsDevice(handle)) return 0;
+uint32_t DosHost::ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count) {
+  if (IsDevice(handle) || pos > kLargestOffset - count) return 0;
   return MoveAll(count, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
-uint32_t DosHost::WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count) {
+uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count) {
   if (handle == kNulHandle) return count;
   if (handle == kConHandle) {
     terminal_.Write(reinterpret_cast<const char*>(buf), count);
     return count;
   }
-  // A DOS file ends below 4 GB.
-  const uint64_t room = 0xFFFFFFFFull - pos;
+  // A position the host cannot address takes no bytes.
+  if (pos > kLargestOffset) return 0;
+  const uint64_t room = kLargestOffset - pos;
   if (count > room) count = static_cast<uint32_t>(room);
   return MoveAll(count, [&](uint32_t done) { return ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
-uint32_t DosHost::SizeOf(int handle) {
+uint64_t DosHost::SizeOf(int handle) {
   if (IsDevice(handle) || handle < 0) return 0;
   struct stat st {};
   if (fstat(handle, &st) != 0) return 0;
-  return Clamp32(static_cast<uint64_t>(st.st_size));
+  return static_cast<uint64_t>(st.st_size);
 }
 
-bool DosHost::Truncate(int handle, uint32_t length) {
+bool DosHost::Truncate(int handle, uint64_t length) {
   if (IsDevice(handle)) return true;
+  if (length > kLargestOffset) return false;
   return ftruncate(handle, static_cast<off_t>(length)) == 0;
 }
 
@@ -534,7 +554,45 @@ bool DosHost::ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName&
   if (chmod(tempPath.c_str(), st.st_mode & 07777) != 0) return false;
   const bool done = ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
   cache_->Changed(dir);
+  // The rename itself is made durable, so that a crash leaves either the
+  // old file or the complete new one under the name.
+  if (done) SyncCurrentDir(drive);
   return done;
+}
+
+bool DosHost::Sync(int handle) {
+  if (IsDevice(handle)) return true;
+  if (handle < 0) return false;
+  return ::fsync(handle) == 0;
+}
+
+bool DosHost::SyncCurrentDir(uint8_t drive) {
+  if (!DriveExists(drive)) return false;
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = ::fsync(fd) == 0;
+  ::close(fd);
+  return done;
+}
+
+bool DosHost::FilePlaceOf(uint8_t drive, std::string_view dir, const ShortName& name, FilePlace& out) {
+  if (!DriveExists(drive)) return false;
+  std::string host;
+  if (dir.empty()) {
+    if (!CurrentHostDir(host)) return false;
+  } else {
+    std::string path(dir);
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    if (!ResolveDosPath(*cache_, path, host, nullptr)) return false;
+  }
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  // The name as the directory knows it (case-blind), else as given.
+  HostItem item;
+  out.name = cache_->Lookup(host, name, item) ? item.shortName : UpperName(name);
+  return true;
 }
 
 void DosHost::InstallBreakHandler() { dos::InstallBreakHandler(); }

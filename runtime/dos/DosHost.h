@@ -54,6 +54,14 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time);
 
 class HostDirCache;
 
+// A file's place: its directory's identity on the host and its short name.
+struct FilePlace {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  ShortName name;
+  bool operator==(const FilePlace&) const = default;
+};
+
 class DosHost {
  public:
   // Console on the given descriptors (tests use pipes).
@@ -106,23 +114,37 @@ class DosHost {
   int Open(uint8_t drive, const ShortName& name, DirEntry& info);
   // Creates or truncates; of the attributes only read-only is applied.
   int Create(uint8_t drive, const ShortName& name, uint8_t attr);
+  // Creates a file only where none of that name exists (the run's own
+  // work files); fails with LastError() EEXIST when the name is taken.
+  int CreateNew(uint8_t drive, const ShortName& name, uint8_t attr);
   bool Close(int handle);
   bool Delete(uint8_t drive, const ShortName& name);
   bool Rename(uint8_t drive, const ShortName& from, const ShortName& to);
 
-  // Transfers at a byte position; the bytes moved (fewer at the end of
-  // the file or on a failure).
-  uint32_t ReadAt(int handle, uint32_t pos, uint8_t* buf, uint32_t count);
-  uint32_t WriteAt(int handle, uint32_t pos, const uint8_t* buf, uint32_t count);
+  // Transfers at a 64-bit byte position; the bytes moved (fewer at the
+  // end of the file or on a failure).
+  uint32_t ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count);
+  uint32_t WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count);
   // Present length of an open file (0 for devices).
-  uint32_t SizeOf(int handle);
+  uint64_t SizeOf(int handle);
   // Cuts the file at length.
-  bool Truncate(int handle, uint32_t length);
+  bool Truncate(int handle, uint64_t length);
   // Sets the host modification time to the DOS stamp.
   bool SetStamp(int handle, uint16_t date, uint16_t time);
   bool GetStamp(int handle, uint16_t& date, uint16_t& time);
   // Marks the file changed at the present time.
   bool TouchNow(int handle);
+
+  // Makes the file's data durable (fsync); and the entries of the present
+  // directory of the drive (a file created or renamed there).
+  bool Sync(int handle);
+  bool SyncCurrentDir(uint8_t drive);
+
+  // Where a file is or would be: the host directory named by the DOS
+  // directory dir (relative to the present one, empty for the present one
+  // itself) and the name. False when that directory does not exist. Two
+  // places are the same file when they are equal.
+  bool FilePlaceOf(uint8_t drive, std::string_view dir, const ShortName& name, FilePlace& out);
 
   // Safe rewrites: a new file with a unique name in the current directory
   // of the drive (its name returned), and the rename of such a file over
@@ -130,6 +152,10 @@ class DosHost {
   // permissions.
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
+
+  // The host's reason (an errno value) for the last call that failed; 0
+  // when it gave none.
+  int LastError() const { return lastError_; }
 
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
@@ -149,6 +175,8 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int lastError_ = 0;
+  int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 
 }  // namespace zaq::dos

@@ -153,32 +153,44 @@ TEST(ArchiveReaderTest, JoinedArchivesReadAsOne) {
   EXPECT_EQ(seen[2].dir, "\\B\\");
 }
 
-TEST(ArchiveReaderTest, ShortHeaderOrTooSmallStoredLengthStops) {
-  EntryFields tiny;
+// The writer of an entry that never finished leaves a header cut short,
+// the placeholder stored length 0, or data running past the end: the
+// complete entries before it are read and the tail is reported. A stored
+// length of 1 to 27 is no placeholder: the archive cannot be walked on.
+TEST(ArchiveReaderTest, IncompleteLastEntryAndTooSmallStoredLength) {
+  EntryFields tiny, zero, pastEnd;
   tiny.storedLength = 27;
-  ArchiveBuilder shortTail, tooSmall, zero;
-  shortTail.Stored("A.TXT", "a").Raw(std::string(27, 'Q'));
-  tooSmall.Stored("A.TXT", "a").Entry(tiny).Stored("B.TXT", "b");
-  EntryFields nul;
-  nul.storedLength = 0;
-  zero.Entry(nul);
-  for (const ArchiveBuilder* b : {&shortTail, &tooSmall, &zero}) {
+  zero.storedLength = 0;
+  zero.data = "partial";
+  pastEnd.data = "abc";
+  pastEnd.storedLength = 28 + 10;
+  EntryFields huge;
+  huge.storedLength = 0xFFFFFFFF;
+  struct Case {
+    ArchiveBuilder archive;
     ReadStatus last;
-    auto seen = ReadAll(*b, false, &last);
-    EXPECT_EQ(last, ReadStatus::BadRecord);
-    EXPECT_LE(seen.size(), 1u);
+    size_t complete;
+  } cases[] = {
+      {ArchiveBuilder().Stored("A.TXT", "a").Raw(std::string(27, 'Q')), ReadStatus::Incomplete, 1},
+      {ArchiveBuilder().Stored("A.TXT", "a").Raw("SUB\\"), ReadStatus::Incomplete, 1},
+      {ArchiveBuilder().Stored("A.TXT", "a").Entry(zero), ReadStatus::Incomplete, 1},
+      {ArchiveBuilder().Stored("A.TXT", "a").Stored("B.TXT", "b").Entry(pastEnd), ReadStatus::Incomplete, 2},
+      {ArchiveBuilder().Entry(huge), ReadStatus::Incomplete, 0},
+      {ArchiveBuilder().Stored("A.TXT", "a").Entry(tiny).Stored("B.TXT", "b"), ReadStatus::BadRecord, 1},
+  };
+  for (const Case& c : cases) {
+    MemorySource src(c.archive.Bytes());
+    ArchiveReader r(src, false);
+    ArchiveEntry e;
+    ReadStatus s;
+    size_t n = 0;
+    while ((s = r.Next(e)) == ReadStatus::Entry) ++n;
+    EXPECT_EQ(s, c.last);
+    EXPECT_EQ(n, c.complete);
+    EXPECT_EQ(r.MetIncompleteEntry(), c.last == ReadStatus::Incomplete);
+    r.Rewind();
+    EXPECT_EQ(r.MetIncompleteEntry(), c.last == ReadStatus::Incomplete);
   }
-}
-
-TEST(ArchiveReaderTest, HugeStoredLengthEndsTheArchive) {
-  EntryFields big;
-  big.storedLength = 0xFFFFFFFF;
-  ReadStatus last;
-  ArchiveBuilder c;
-  c.Entry(big);
-  auto seen = ReadAll(c, false, &last);
-  EXPECT_EQ(seen.size(), 1u);
-  EXPECT_EQ(last, ReadStatus::End);
 }
 
 }  // namespace

@@ -88,20 +88,31 @@ TEST(ArchiveWriterTest, FullPathWritesDrivePrefixAndReactsToDriveChanges) {
 
 // A directory too long for one record is cut at its last whole component
 // that fits, so that readers still find the header behind it.
-TEST(ArchiveWriterTest, OverlongDirectoryIsCutToWholeComponents) {
+// A directory is never cut short (files of different directories would
+// share the cut one): a copied entry keeps a long directory whole as far
+// as a reader takes it, and beyond that gets none.
+TEST(ArchiveWriterTest, LongDirectoryIsNeverCut) {
   std::string longDir = "\\";
   while (longDir.size() < 80) longDir += "ABCDEFGH\\";
+  std::string tooLong = longDir + "ABCDEFGH\\ABCDEFGH\\";
+  EXPECT_FALSE(ArchiveWriter::PathFits(Dir(longDir.c_str()), false));
+  EXPECT_TRUE(ArchiveWriter::PathFits(Dir(longDir.substr(0, 64).c_str()), true));
+  EXPECT_FALSE(ArchiveWriter::PathFits(Dir(longDir.substr(0, 65).c_str()), true));
   MemorySink sink;
   ArchiveWriter w(sink, true, false);
   EntryHeader h = Header("A.TXT");
   w.WriteHead(h, 3, Dir(longDir.c_str()));
+  EntryHeader h2 = Header("B.TXT");
+  w.WriteHead(h2, 3, Dir(tooLong.c_str()));
   MemorySource src(sink.Bytes());
   ArchiveReader r(src, true);
   ArchiveEntry e;
   ASSERT_EQ(r.Next(e), ReadStatus::Entry);
-  EXPECT_EQ(e.headerPos, 2u + 64u);
-  EXPECT_EQ(e.dir.View(), longDir.substr(0, 64));
+  EXPECT_EQ(e.headerPos, 2u + longDir.size());
+  EXPECT_EQ(e.dir.View(), longDir);
   EXPECT_EQ(e.drive, 3);
+  ASSERT_EQ(r.Next(e), ReadStatus::Entry);
+  EXPECT_FALSE(e.InDirectory());
 }
 
 TEST(ArchiveWriterTest, IgnoreDirsWritesNoDirectory) {
@@ -168,15 +179,16 @@ TEST(ArchiveWriterTest, CopyThroughGarblingTwiceGivesBackTheData) {
 }
 
 TEST(ArchiveWriterTest, CopyOfTruncatedDataFails) {
-  EntryFields s;
-  s.data = "abc";
-  s.storedLength = 28 + 10;  // claims more data than the file holds
   ArchiveBuilder in;
-  in.Entry(s);
-  MemorySource src(in.Bytes());
-  ArchiveReader r(src, false);
+  in.Stored("A.TXT", "abcdefghij");
+  MemorySource whole(in.Bytes());
+  ArchiveReader r(whole, false);
   ArchiveEntry e;
   ASSERT_EQ(r.Next(e), ReadStatus::Entry);
+  // The archive lost its last bytes after the entry was read.
+  std::vector<uint8_t> cut = in.Bytes();
+  cut.resize(cut.size() - 4);
+  MemorySource src(cut);
   MemorySink sink;
   ArchiveWriter w(sink, false, false);
   EXPECT_FALSE(w.CopyEntry(src, e, e.header));

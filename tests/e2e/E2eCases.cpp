@@ -94,22 +94,28 @@ void CopyTree(const fs::path& from, const fs::path& to) {
 
 struct Outcome {
   std::string out;
+  std::string err;
   int status = -1;
 };
 
 Outcome RunZaq(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input,
-               const std::vector<std::string>& env) {
+               const std::vector<std::string>& env, const std::vector<int>& closed) {
   const char* bin = ZaqBin();
   fs::path inFile = cwd.parent_path() / "stdin.bin";
   fs::path outFile = cwd.parent_path() / "stdout.bin";
+  fs::path errFile = cwd.parent_path() / "stderr.bin";
   WriteAll(inFile, input);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(inFile.c_str(), O_RDONLY);
     int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(err, 2);
+    for (int fd : {in, out, err})
+      if (fd > 2) close(fd);
+    for (int fd : closed) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     unsetenv("ZAQ_SW");
     setenv("TZ", "UTC", 1);
@@ -128,6 +134,7 @@ Outcome RunZaq(const fs::path& cwd, const std::vector<std::string>& args, const 
   waitpid(pid, &st, 0);
   Outcome o;
   o.out = ReadAll(outFile);
+  o.err = ReadAll(errFile);
   o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return o;
 }
@@ -179,18 +186,26 @@ TEST_P(E2eCase, OutputAndStatus) {
   }
   std::string input = fs::exists(dir / "stdin") ? ReadAll(dir / "stdin") : "";
   std::vector<std::string> env = fs::exists(dir / "env") ? Lines(ReadAll(dir / "env")) : std::vector<std::string>{};
-  Outcome o = RunZaq(cwd, Lines(ReadAll(dir / "args")), input, env);
+  std::vector<int> closed;
+  if (fs::exists(dir / "closed"))
+    for (auto& l : Lines(ReadAll(dir / "closed")))
+      if (!l.empty()) closed.push_back(std::stoi(l));
+  Outcome o = RunZaq(cwd, Lines(ReadAll(dir / "args")), input, env, closed);
 
   int wantStatus = 0;
   if (fs::exists(dir / "status")) wantStatus = std::stoi(ReadAll(dir / "status"));
   std::string want = fs::exists(dir / "expected") ? ReadAll(dir / "expected") : "";
-  if (std::getenv("ZAQ_E2E_UPDATE") && (want != o.out || wantStatus != o.status)) {
+  std::string wantErr = fs::exists(dir / "stderr") ? ReadAll(dir / "stderr") : "";
+  if (std::getenv("ZAQ_E2E_UPDATE") && (want != o.out || wantStatus != o.status || wantErr != o.err)) {
     WriteAll(dir / "expected", o.out);
     WriteAll(dir / "status", std::to_string(o.status) + "\n");
+    if (!o.err.empty() || fs::exists(dir / "stderr")) WriteAll(dir / "stderr", o.err);
     want = o.out;
     wantStatus = o.status;
+    wantErr = o.err;
   }
   EXPECT_EQ(Printable(o.out), Printable(want)) << "case " << dir;
+  EXPECT_EQ(o.err, wantErr) << "standard error, case " << dir;
   EXPECT_EQ(o.status, wantStatus) << "case " << dir;
 
   if (fs::exists(dir / "after")) {

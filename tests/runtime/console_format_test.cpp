@@ -13,11 +13,16 @@ TEST(ConsoleFormat, Numbers) {
   EXPECT_EQ(FormatNumberField(0), "         0 ");
   EXPECT_EQ(FormatNumberField(1024), "      1024 ");
   EXPECT_EQ(FormatNumberField(4294967295u), "4294967295 ");
+  // 64-bit totals are printed in full: the field widens past ten columns.
+  EXPECT_EQ(FormatNumber(5368709120ull), "5368709120");
+  EXPECT_EQ(FormatNumberField(9999999999ull), "9999999999 ");
+  EXPECT_EQ(FormatNumberField(10000000000ull), "10000000000 ");
+  EXPECT_EQ(FormatNumberField(UINT64_MAX), "18446744073709551615 ");
 }
 
 TEST(ConsoleFormat, RatiosAreTruncatedInFiveColumns) {
   struct Case {
-    uint32_t compressed, original;
+    uint64_t compressed, original;
     const char* shown;
   };
   const Case cases[] = {
@@ -29,6 +34,12 @@ TEST(ConsoleFormat, RatiosAreTruncatedInFiveColumns) {
       {10000, 1, ">9999"},     {4294967295u, 1, ">9999"},
       // Large originals: the remainder times ten does not fit 32 bits.
       {4000000000u, 4294967295u, "0.931"},
+      // 64-bit totals: no product of the long division overflows.
+      {5368709120ull, 5368709120ull * 2, "0.500"},
+      {UINT64_MAX - 1, UINT64_MAX, "0.999"},
+      {UINT64_MAX, UINT64_MAX / 3, "3.000"},
+      {UINT64_MAX / 1000 * 999, UINT64_MAX / 1000 * 1000, "0.999"},
+      {UINT64_MAX, 1, ">9999"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatRatio(c.compressed, c.original), c.shown) << c.compressed << "/" << c.original;

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/runtime/fileio_fixture.h"
 
@@ -88,6 +90,40 @@ TEST_F(FileIoArchiveTest, VolumeSeamSitsBehindClampAndCounter) {
   EXPECT_EQ(io.ReadBlock(buf, 100), 3u);
   EXPECT_EQ(volumes.reads.size(), 1u);
   io.SetVolumeSplitter(nullptr);
+}
+
+// A sparse host file of 5 GiB stands for an archive past 4 GiB: its size,
+// reads, in-place writes and the cut all use 64-bit positions.
+TEST_F(FileIoArchiveTest, PositionsPastFourGiB) {
+  constexpr uint64_t kFar = (uint64_t{5} << 30) + 3;
+  {
+    const int fd = ::open((dir / "ARCH.ZAQ").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "tail", 4, static_cast<off_t>(kFar)), 4);
+    ::close(fd);
+  }
+  ASSERT_TRUE(io.OpenSource(io.arcIn));
+  EXPECT_EQ(io.arcIn.size, kFar + 4);
+  io.arcIn.position = kFar;
+  uint8_t buf[8] = {};
+  EXPECT_EQ(io.ReadBlock(buf, 8), 4u);  // the end of the file: no prompt
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "tail");
+  EXPECT_EQ(io.arcIn.position, kFar + 4);
+
+  ASSERT_TRUE(io.OpenArchiveForUpdate());
+  io.arcOut.position = kFar + 2;
+  io.WriteBlock(reinterpret_cast<const uint8_t*>("XY"), 2);
+  EXPECT_EQ(io.arcOut.size, kFar + 4);
+  io.arcOut.position = kFar + 3;
+  io.TruncateAndClose();
+  io.CloseInput();
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "ARCH.ZAQ").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), kFar + 3);
+  ASSERT_TRUE(io.OpenSource(io.arcIn));
+  io.arcIn.position = kFar;
+  EXPECT_EQ(io.ReadBlock(buf, 8), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "taX");
 }
 
 }  // namespace

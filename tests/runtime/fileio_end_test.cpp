@@ -48,6 +48,35 @@ TEST_F(FileIoEndTest, NormalEndDeletesTemporariesAndReturnsHome) {
   EXPECT_TRUE(fs::exists(dir / "ZAQSTMP0.TMP"));
 }
 
+TEST_F(FileIoEndTest, WorkFilesNeverTouchTheOperatorsFiles) {
+  // The operator's files of the work files' names, here and in AWAY.
+  WriteHostFile(dir / "ZAQNAMES.LST", "mine");
+  WriteHostFile(dir / "zaqstmp2.tmp", "mine too");
+  fs::create_directory(dir / "away");
+  WriteHostFile(dir / "away/ZAQNAMES.LST", "theirs");
+  Create(io.tempTokens);
+  EXPECT_EQ(io.tempTokens.name, ShortName::FromRaw("ZAQSTMP2T01"));
+  // Made a second time in one place, a work file is the run's own again.
+  Create(io.tempTokens);
+  EXPECT_EQ(io.tempTokens.name, ShortName::FromRaw("ZAQSTMP2T01"));
+  // Deleting a work file the run did not make leaves the file alone.
+  FileIo::MarkInUse(io.listOut);
+  EXPECT_TRUE(io.DeleteFile(io.listOut));
+  // The list is made where the run stands (-ha moved it), beside the file
+  // of its name, and deleted there.
+  ASSERT_TRUE(host.ChangeDir("AWAY"));
+  io.listOut.name.c[0] = ' ';
+  Create(io.listOut);
+  EXPECT_EQ(io.listOut.name, ShortName::FromRaw("ZAQNAMESL01"));
+  EXPECT_EQ(EndStatus([&] { io.AbortRun(""); }), kExitAborted);
+  EXPECT_EQ(Output(), "\r\n");
+  EXPECT_EQ(ReadHostFile(dir / "ZAQNAMES.LST"), "mine");
+  EXPECT_EQ(ReadHostFile(dir / "zaqstmp2.tmp"), "mine too");
+  EXPECT_EQ(ReadHostFile(dir / "away/ZAQNAMES.LST"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "ZAQSTMP2.T01"));
+  EXPECT_FALSE(fs::exists(dir / "away/ZAQNAMES.L01"));
+}
+
 TEST_F(FileIoEndTest, ListFilesOfTheOperatorStay) {
   settings.listOutName.given = true;
   settings.listOutName.name = ShortName::FromRaw("MYLIST  LST");

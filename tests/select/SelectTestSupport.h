@@ -43,18 +43,24 @@ class VectorNames : public NameSource {
   size_t next_ = 0;
 };
 
-// The list file's bytes in a string; writes stay inside them.
+// The list file's bytes in a string; a write at or past the end makes it
+// grow.
 class MemoryListFile : public ListFileAccess {
  public:
   std::string bytes;
-  uint32_t ReadAt(uint32_t pos, uint8_t* buf, uint32_t count) override {
+  bool Create() override {
+    bytes.clear();
+    return true;
+  }
+  uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override {
     if (pos >= bytes.size()) return 0;
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(bytes.size() - pos));
     std::memcpy(buf, bytes.data() + pos, n);
     return n;
   }
-  bool WriteAt(uint32_t pos, const uint8_t* buf, uint32_t count) override {
-    if (pos + count > bytes.size()) return false;
+  bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override {
+    if (pos > bytes.size()) return false;
+    if (pos + count > bytes.size()) bytes.resize(pos + count);
     std::memcpy(bytes.data() + pos, buf, count);
     return true;
   }

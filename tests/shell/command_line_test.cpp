@@ -73,16 +73,19 @@ TEST(CommandLine, OptionWordsAndNames) {
          EXPECT_EQ(s.pageSize, 1);
          EXPECT_EQ(s.chainBudget, 65535);
          EXPECT_EQ(s.tokenDivisionLimit, 2);
-         EXPECT_EQ(s.skipNames, 65535);
+         EXPECT_EQ(s.skipNames, 99999u);
        }},
       {"arc -t -e -v -hc -ht", "*.*", [](const Settings& s) {
          EXPECT_EQ(s.divisionLimit, 2);
          EXPECT_EQ(s.chainBudget, 4);
          EXPECT_EQ(s.volumeSize, 65280u);
          EXPECT_EQ(s.collapseLength, 1);
-         EXPECT_EQ(s.takeNames, 0);
+         EXPECT_EQ(s.takeNames, 0u);
        }},
       {"arc -z0", "*.*", [](const Settings& s) { EXPECT_EQ(s.mainSizeMinusOne, 255); }},
+      // The name counts are 32-bit; without -ht every name is taken.
+      {"arc -ht70000", "*.*", [](const Settings& s) { EXPECT_EQ(s.takeNames, 70000u); }},
+      {"arc -q", "*.*", [](const Settings& s) { EXPECT_EQ(s.takeNames, kTakeAllNames); }},
       // Condition strings.
       {"arc -o0n", "*.*", [](const Settings& s) { EXPECT_EQ(s.overwrite, Conditions("saasaaaaaa")); }},
       {"arc -oQ0", "*.*", [](const Settings& s) { EXPECT_EQ(s.overwrite, Conditions("sqqqqqqqqq")); }},

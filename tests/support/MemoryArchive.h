@@ -14,8 +14,8 @@ namespace zaq::test {
 class MemorySource : public ArchiveSource {
  public:
   explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  void Seek(uint32_t pos) override { pos_ = pos; }
-  uint32_t Tell() override { return pos_; }
+  void Seek(uint64_t pos) override { pos_ = pos; }
+  uint64_t Tell() override { return pos_; }
   bool AtEnd() override { return pos_ >= bytes_.size(); }
   uint32_t Read(uint8_t* buf, uint32_t count) override {
     if (pos_ >= bytes_.size()) return 0;
@@ -28,14 +28,14 @@ class MemorySource : public ArchiveSource {
 
  private:
   std::vector<uint8_t> bytes_;
-  uint32_t pos_ = 0;
+  uint64_t pos_ = 0;
 };
 
 // A growable byte buffer the archive writer writes into.
 class MemorySink : public ArchiveSink {
  public:
-  void Seek(uint32_t pos) override { pos_ = pos; }
-  uint32_t Tell() override { return pos_; }
+  void Seek(uint64_t pos) override { pos_ = pos; }
+  uint64_t Tell() override { return pos_; }
   uint32_t Write(const uint8_t* buf, uint32_t count) override {
     if (bytes_.size() < pos_ + count) bytes_.resize(pos_ + count);
     std::memcpy(bytes_.data() + pos_, buf, count);
@@ -46,7 +46,7 @@ class MemorySink : public ArchiveSink {
 
  private:
   std::vector<uint8_t> bytes_;
-  uint32_t pos_ = 0;
+  uint64_t pos_ = 0;
 };
 
 }  // namespace zaq::test

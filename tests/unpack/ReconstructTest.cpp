@@ -287,7 +287,8 @@ TEST(Reconstruct, GarbledStreamIsUnscrambledBeforeBitsAreTaken) {
 struct Recorder : DecodeObserver {
   std::string log;
   void OnDivision(const DivisionView& d) override {
-    log += "div" + std::to_string(d.kind) + ":" + std::to_string(d.first) + "+" + std::to_string(d.count) + " ";
+    log += "div" + std::to_string(d.kind) + ":" + std::to_string(d.first) + "+" + std::to_string(d.count) + "=";
+    for (uint32_t k = 0; k < d.count; ++k) log += std::to_string(d.symbols[k]) + (k + 1 < d.count ? "," : " ");
   }
   void OnLiterals(uint32_t n) override { log += "lit" + std::to_string(n) + " "; }
   void OnMatch(const MatchView& m) override {
@@ -303,7 +304,7 @@ TEST(Reconstruct, ObserverSeesDivisionsAndTokens) {
   d.SetObserver(&rec);
   auto r = DecodeWith(d, One({{0, 2}, {2}, {{1, 8, 'E'}}, Bytes("ab\x0F" "c\x0F" "d")}, 8), 8);
   ASSERT_EQ(r.result, DecodeResult::Ok);
-  EXPECT_EQ(rec.log, "div0:0+2 div2:0+1 div1:0+6 lit2 lit1 lit1 match3@3 marker4 out4 end1");
+  EXPECT_EQ(rec.log, "div0:0+2=0,2 div2:0+1=2 div1:0+6=97,98,15,99,15,100 lit2 lit1 lit1 match3@3 marker4 out4 end1");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct HashingObserver : DecodeObserver {
                     std::to_string(d.flatBits);
     if (d.lengths)
       for (unsigned i = 0; i < AlphabetSize(d.kind); ++i) s += static_cast<char>('a' + d.lengths[i]);
+    s.append(reinterpret_cast<const char*>(d.symbols), d.count);
     Add(s);
   }
   void OnLiterals(uint32_t n) override { Add("l" + std::to_string(n)); }

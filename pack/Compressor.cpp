@@ -1,0 +1,112 @@
+#include "pack/Compressor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pack/Pass1.h"
+#include "pack/Pass2.h"
+#include "pack/Reparse.h"
+
+namespace zaq {
+
+namespace {
+
+constexpr size_t kMaxDictionary = 65532;
+constexpr unsigned kTrialA = 1;  // TempPackA
+constexpr unsigned kTrialB = 0;  // TempPackB
+
+// The history pass 2 left behind after one encoding.
+struct HistorySnapshot {
+  std::unique_ptr<uint8_t[]> bytes{new uint8_t[kMaxDictionary]};
+  size_t length = 0;
+};
+
+}  // namespace
+
+struct Compressor::Impl {
+  explicit Impl(const Settings& s) : settings(s), pass1(s), pass2(s), reparse(s) {}
+
+  // One trial: pass 2 from the current token file into the trial file,
+  // never garbled.
+  uint64_t Trial(PackFiles& files, unsigned which, uint32_t length, PackProgress* progress) {
+    const uint64_t n =
+        pass2.Run(files.Source(), length, files.ReadTokens(), files.CreateTrial(which), nullptr, progress);
+    HistorySnapshot& h = which == kTrialA ? historyA : historyB;
+    h.length = pass2.SolidHistory(h.bytes.get());
+    files.TrialWritten(which, n);
+    return n;
+  }
+
+  // The re-parse of a trial into a new token file. A trial pass 2 wrote
+  // always decodes; should one not, the token file is made again by pass 1
+  // and no trial is offered.
+  bool Reparsed(PackFiles& files, unsigned which, uint64_t trialLength, uint32_t length,
+                unsigned charge) {
+    if (reparse.Run(files.ReadTrial(which), static_cast<uint32_t>(trialLength), length,
+                    files.CreateTokens(), charge))
+      return true;
+    EntryChecksum scratch;
+    pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
+    return false;
+  }
+
+  const Settings settings;
+  Pass1 pass1;
+  Pass2 pass2;
+  Reparse reparse;
+  bool hasTrial = false;
+  unsigned best = kTrialB;
+  uint64_t bestLength = 0;
+  HistorySnapshot historyA, historyB, historyFinal;
+};
+
+Compressor::Compressor(const Settings& settings) : impl_(new Impl(settings)) {}
+Compressor::~Compressor() = default;
+
+void Compressor::SetDictionary(const uint8_t* data, size_t n) {
+  // The decoder primes its history with the first 65532 bytes of a
+  // dictionary; every engine here gets exactly those.
+  n = std::min(n, kMaxDictionary);
+  impl_->pass1.SetDictionary(data, n);
+  impl_->pass2.SetDictionary(data, n);
+  impl_->reparse.SetDictionary(data, n);
+}
+
+void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress) {
+  Impl& m = *impl_;
+  m.hasTrial = false;
+  m.pass1.Run(files.Source(), length, files.CreateTokens(), sum, progress);
+  if (m.settings.compressOnly) return;
+
+  const uint64_t a = m.Trial(files, kTrialA, length, progress);
+  if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
+  const uint64_t b = m.Trial(files, kTrialB, length, progress);
+  // The better trial is measured again: B with the charge, or A without it.
+  const bool ok = a > b ? m.Reparsed(files, kTrialB, b, length, 1) : m.Reparsed(files, kTrialA, a, length, 0);
+  if (!ok) return;
+  m.hasTrial = true;
+  m.best = a < b ? kTrialA : kTrialB;
+  m.bestLength = a < b ? a : b;
+}
+
+uint64_t Compressor::WriteFinal(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble,
+                                PackProgress* progress) {
+  Impl& m = *impl_;
+  const uint64_t n = m.pass2.Run(files.Source(), length, files.ReadTokens(), out, garble, progress);
+  m.historyFinal.length = m.pass2.SolidHistory(m.historyFinal.bytes.get());
+  return n;
+}
+
+bool Compressor::HasTrial() const { return impl_->hasTrial; }
+unsigned Compressor::BestTrial() const { return impl_->best; }
+uint64_t Compressor::BestTrialLength() const { return impl_->bestLength; }
+
+size_t Compressor::SolidHistory(bool trialKept, uint8_t* dst) const {
+  const Impl& m = *impl_;
+  const HistorySnapshot& h =
+      trialKept && m.hasTrial ? (m.best == kTrialA ? m.historyA : m.historyB) : m.historyFinal;
+  if (h.length) std::memcpy(dst, h.bytes.get(), h.length);
+  return h.length;
+}
+
+}  // namespace zaq

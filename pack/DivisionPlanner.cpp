@@ -1,0 +1,220 @@
+#include "pack/DivisionPlanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "unpack/StreamFormat.h"
+
+namespace zaq {
+
+DivisionPlanner::DivisionPlanner(unsigned limit, unsigned runLimit)
+    : limit_(limit), runLimit_(runLimit) {
+  kept_.reserve(limit_ + 1);
+  division_.resize(limit_ + 1);
+  suffix_.resize((size_t{limit_} + 2) * 256);
+}
+
+void DivisionPlanner::Offer(uint32_t position, uint16_t score) {
+  if (limit_ == 0) return;
+  auto insert = [&] {
+    auto at = std::upper_bound(kept_.begin(), kept_.end(), score,
+                               [](uint16_t s, const Candidate& c) { return s < c.score; });
+    kept_.insert(at, Candidate{score, position});
+    haveLast_ = true;
+    lastAdded_ = position;
+  };
+  if (kept_.size() < limit_) {
+    insert();
+    return;
+  }
+  // Full: a candidate close behind the last one added competes with that
+  // one only, any other with the lowest entry.
+  size_t rival = 0;
+  if (haveLast_ && position - lastAdded_ < gap_) {
+    while (kept_[rival].position != lastAdded_) ++rival;
+  }
+  if (score <= kept_[rival].score) return;
+  kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(rival));
+  insert();
+}
+
+void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned alphabet) {
+  kept_.clear();
+  haveLast_ = false;
+  const uint32_t w = std::max<uint32_t>(n / 64, 1);
+  gap_ = w / 8;
+  uint16_t left[256] = {}, right[256] = {};
+  (void)alphabet;
+  for (uint32_t i = 0; i < w; ++i) ++right[sym[i]];
+
+  // S: a distance between the histograms of the w symbols before and
+  // after the position, moved by four counter changes per position.
+  int32_t s = 0, before = 0;  // S after position i, and after i - 1
+  bool wasFalling = false;    // S after i - 1 below S after i - 2
+  uint32_t runEnd = 0;        // positions below this lie in a long run found before
+  bool haveRun = false;
+  uint16_t runValue = 0;
+  uint32_t maximalEnd = 0;    // end of the stretch of equal symbols holding i
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i >= w) {
+      const uint8_t x = sym[i - w];
+      if (--left[x] >= right[x]) s -= 2;
+    }
+    const uint8_t x = sym[i];
+    if (++left[x] > right[x]) s += 2;
+    if (--right[x] >= left[x]) s -= 2;
+    if (i + w < n) {
+      const uint8_t y = sym[i + w];
+      if (++right[y] > left[y]) s += 2;
+    }
+    const bool falling = s < before;
+    if (i >= maximalEnd) {
+      maximalEnd = i + 1;
+      while (maximalEnd < n && sym[maximalEnd] == x) ++maximalEnd;
+    }
+    if (i >= runEnd) {
+      const uint32_t r = maximalEnd - i;
+      const uint16_t prior = static_cast<uint16_t>(before);
+      if (r >= runLimit_) {
+        uint16_t v = prior;
+        if (haveRun && i == runEnd) v = std::max(v, runValue);
+        runValue = std::max<uint16_t>(v, static_cast<uint16_t>(4 * r));
+        if (i != 0) Offer(i, static_cast<uint16_t>(runValue + 1));
+        runEnd = i + r;
+        haveRun = true;
+      } else if (haveRun && i == runEnd) {
+        Offer(i, std::max(prior, runValue));
+      } else if (falling && !wasFalling) {
+        Offer(i, prior);
+      }
+    }
+    wasFalling = falling;
+    before = s;
+  }
+  std::sort(kept_.begin(), kept_.end(),
+            [](const Candidate& a, const Candidate& b) { return a.position < b.position; });
+}
+
+uint32_t DivisionPlanner::Estimate(const uint16_t* plus, const uint16_t* minus, const uint8_t* ref,
+                                   uint32_t begin, uint8_t* lengths) {
+  const unsigned alphabet = 1u << bits_;
+  uint16_t counts[256];
+  for (unsigned s = 0; s < alphabet; ++s) counts[s] = static_cast<uint16_t>(plus[s] - (minus ? minus[s] : 0));
+  return GroupCost(counts, ref, bits_, n_, begin, lengths, scratchForm_);
+}
+
+bool DivisionPlanner::Plan(const uint8_t* sym, uint32_t n, unsigned bits, const uint8_t* saved) {
+  bits_ = bits;
+  n_ = n;
+  const unsigned alphabet = 1u << bits;
+  FindCandidates(sym, n, alphabet);
+
+  // Divisions between the boundaries, and their suffix counts.
+  divisions_ = static_cast<unsigned>(kept_.size()) + 1;
+  for (unsigned j = 0; j < divisions_; ++j) {
+    const uint32_t start = j == 0 ? 0 : kept_[j - 1].position;
+    const uint32_t end = j + 1 < divisions_ ? kept_[j].position : n;
+    Division& d = division_[j];
+    d.start = start;
+    d.count = end - start;
+    d.symbol = sym[start];
+    d.uniform = true;
+    for (uint32_t i = start + 1; i < end && d.uniform; ++i) d.uniform = sym[i] == d.symbol;
+    d.mode = kModeTable;
+  }
+  std::memset(SuffixAt(divisions_), 0, 256 * sizeof(uint16_t));
+  for (unsigned j = divisions_; j-- > 0;) {
+    uint16_t* t = SuffixAt(j);
+    std::memcpy(t, SuffixAt(j + 1), 256 * sizeof(uint16_t));
+    const Division& d = division_[j];
+    for (uint32_t i = 0; i < d.count; ++i) ++t[sym[d.start + i]];
+  }
+  Decide(n, bits, saved);
+  return cost_ < n * bits;
+}
+
+void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
+  const unsigned alphabet = 1u << bits;
+  uint8_t ref[256], closedBefore[256], closedAfter[256], scratch[256];
+  std::memcpy(ref, saved, alphabet);
+  uint32_t committed = 0;
+  uint32_t estimate = kNoEstimate;
+  bool open = false;
+  unsigned g = 0;  // the group's first division
+  uint8_t prevMode = 0xFF;
+  for (unsigned j = 0; j < divisions_; ++j) {
+    Division& d = division_[j];
+    const bool last = j + 1 == divisions_;
+    const uint32_t next = d.start + d.count;
+    const uint32_t groupBegin = division_[g].start;
+    const unsigned width = BitLength(n - d.start - 1);
+
+    // Dj alone: a run when it holds one symbol and that is no dearer,
+    // else flat (consecutive flat divisions share one header).
+    const uint32_t flat = d.count * bits + (prevMode == kModeFlat ? 0 : 2 + width);
+    const uint32_t run = d.uniform ? bits + 2 + width : UINT32_MAX;
+    const bool asRun = run <= flat;
+    const uint32_t alone = asRun ? run : flat;
+    const uint32_t nextHeader = last ? 0 : 2 + BitLength(n - next - 1);
+
+    uint16_t own[256];
+    const uint16_t* here = SuffixAt(j);
+    const uint16_t* after = SuffixAt(j + 1);
+    for (unsigned s = 0; s < alphabet; ++s) own[s] = static_cast<uint16_t>(here[s] - after[s]);
+    uint16_t without[256];
+    const uint16_t* group = SuffixAt(g);
+    for (unsigned s = 0; s < alphabet; ++s) without[s] = static_cast<uint16_t>(group[s] - own[s]);
+
+    const uint32_t groupWithout = Estimate(without, nullptr, ref, groupBegin, scratch);
+    const uint32_t option1 = alone + groupWithout + nextHeader;
+    const uint32_t closeBefore = Estimate(group, here, ref, groupBegin, closedBefore);
+    const uint8_t* refBefore = closeBefore == kImpossible ? ref : closedBefore;
+    const uint32_t newHere = Estimate(here, nullptr, refBefore, d.start, scratch);
+    const uint32_t option2 = closeBefore + newHere;
+    uint32_t option3 = UINT32_MAX, option4 = UINT32_MAX;
+    if (!last) {
+      const uint32_t closeAfter = Estimate(group, after, ref, groupBegin, closedAfter);
+      const uint8_t* refAfter = closeAfter == kImpossible ? ref : closedAfter;
+      option3 = closeAfter + Estimate(after, nullptr, refAfter, next, scratch);
+      option4 = closeBefore + alone + Estimate(after, nullptr, refBefore, next, scratch);
+    }
+
+    // The least estimate; the earlier option on a tie.
+    const uint32_t options[5] = {estimate, option1, option2, option3, option4};
+    unsigned best = 0;
+    for (unsigned k = 1; k < 5; ++k)
+      if (options[k] < options[best]) best = k;
+
+    if (best == 2 || ((best == 0 || best == 3) && !open)) {
+      d.mode = kModeTable;
+      if (open) {
+        committed += closeBefore;
+        if (closeBefore != kImpossible) std::memcpy(ref, closedBefore, alphabet);
+      }
+      estimate = newHere;
+      g = j;
+      open = true;
+    } else if (best == 0 || best == 3) {
+      d.mode = kModeShared;
+      if (prevMode == kModeFlat || prevMode == kModeRun) {
+        const uint32_t header = 2 + width;
+        committed += header;
+        estimate -= header;
+      }
+    } else {
+      d.mode = asRun ? kModeRun : kModeFlat;
+      committed += alone;
+      // The group's table no longer counts this division.
+      for (unsigned i = 0; i <= g; ++i) {
+        if (i != g && division_[i].mode != kModeTable) continue;
+        uint16_t* t = SuffixAt(i);
+        for (unsigned s = 0; s < alphabet; ++s) t[s] = static_cast<uint16_t>(t[s] - own[s]);
+      }
+      estimate = groupWithout + nextHeader;
+    }
+    prevMode = d.mode;
+  }
+  cost_ = committed + estimate;
+}
+
+}  // namespace zaq

@@ -1,0 +1,113 @@
+#include "pack/NodeStreams.h"
+
+#include <cstring>
+
+namespace zaq {
+
+void PrefixCode::Build(const uint8_t* lengths, unsigned alphabetSize) {
+  // Canonical assignment; the tree is kept as the set of code prefixes of
+  // internal nodes, each numbered in sending order afterwards.
+  std::memset(length_, 0, sizeof length_);
+  unsigned maxLen = 0;
+  uint32_t code = 0;
+  for (unsigned len = 1; len <= kMaxDepth; ++len) {
+    for (unsigned s = 0; s < alphabetSize; ++s) {
+      if (lengths[s] != len) continue;
+      length_[s] = static_cast<uint8_t>(len);
+      code_[s] = code++;
+      maxLen = len;
+    }
+    code <<= 1;
+  }
+  // Internal nodes at depth d are the distinct d-bit prefixes of codes
+  // longer than d; canonical codes sorted by value within each depth give
+  // them in left-to-right order. Walk depth by depth.
+  internal_ = 0;
+  for (unsigned d = 0; d < maxLen; ++d) {
+    // Prefixes of depth d, ascending: collect and number them.
+    uint32_t prefixes[256];
+    uint16_t ids[256];
+    unsigned count = 0;
+    for (unsigned s = 0; s < alphabetSize; ++s) {
+      if (length_[s] <= d) continue;
+      prefixes[count++] = code_[s] >> (length_[s] - d);
+    }
+    // Sort the small list (insertion; at most 256 entries) and dedupe.
+    for (unsigned i = 1; i < count; ++i) {
+      const uint32_t v = prefixes[i];
+      unsigned j = i;
+      while (j > 0 && prefixes[j - 1] > v) {
+        prefixes[j] = prefixes[j - 1];
+        --j;
+      }
+      prefixes[j] = v;
+    }
+    unsigned distinct = 0;
+    for (unsigned i = 0; i < count; ++i)
+      if (distinct == 0 || prefixes[distinct - 1] != prefixes[i]) prefixes[distinct++] = prefixes[i];
+    for (unsigned i = 0; i < distinct; ++i) ids[i] = static_cast<uint16_t>(internal_ + i);
+    for (unsigned s = 0; s < alphabetSize; ++s) {
+      if (length_[s] <= d) continue;
+      const uint32_t p = code_[s] >> (length_[s] - d);
+      unsigned lo = 0, hi = distinct;
+      while (hi - lo > 1) {
+        const unsigned mid = (lo + hi) / 2;
+        if (prefixes[mid] <= p)
+          lo = mid;
+        else
+          hi = mid;
+      }
+      path_[s][d] = ids[lo];
+    }
+    internal_ += distinct;
+  }
+}
+
+void PrefixCode::BuildFlat(unsigned bits) {
+  uint8_t lengths[256];
+  std::memset(lengths, static_cast<int>(bits), sizeof lengths);
+  Build(lengths, 1u << bits);
+}
+
+void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCode& code,
+                             const uint8_t* symbols, const Stretch* stretches, unsigned stretchCount,
+                             unsigned threshold) {
+  // Pass counts per node from the symbol counts.
+  uint32_t counts[256] = {};
+  for (unsigned k = 0; k < stretchCount; ++k) {
+    const uint8_t* p = symbols + stretches[k].first;
+    for (uint32_t i = 0; i < stretches[k].count; ++i) ++counts[p[i]];
+  }
+  const unsigned nodes = code.InternalCount();
+  std::memset(passes_, 0, nodes * sizeof passes_[0]);
+  for (unsigned s = 0; s < 256; ++s) {
+    if (!counts[s]) continue;
+    const uint16_t* path = code.Path(s);
+    for (unsigned d = 0; d < code.Length(s); ++d) passes_[path[d]] += counts[s];
+  }
+  uint64_t total = 0;
+  for (unsigned i = 0; i < nodes; ++i) {
+    cursor_[i] = static_cast<uint32_t>(total);
+    total += passes_[i];
+  }
+  const size_t bytes = static_cast<size_t>((total + 7) / 8) + 8;
+  if (raw_.size() < bytes) raw_.resize(bytes * 2);
+  std::memset(raw_.data(), 0, bytes);
+  uint8_t* raw = raw_.data();
+  for (unsigned k = 0; k < stretchCount; ++k) {
+    const uint8_t* p = symbols + stretches[k].first;
+    for (uint32_t i = 0; i < stretches[k].count; ++i) {
+      const unsigned s = p[i];
+      const unsigned len = code.Length(s);
+      const uint32_t c = code.Code(s);
+      const uint16_t* path = code.Path(s);
+      for (unsigned d = 0; d < len; ++d) {
+        const uint32_t at = cursor_[path[d]]++;
+        if ((c >> (len - 1 - d)) & 1) raw[at >> 3] |= static_cast<uint8_t>(0x80u >> (at & 7));
+      }
+    }
+  }
+  sets.Write(out, raw, passes_, nodes, threshold);
+}
+
+}  // namespace zaq

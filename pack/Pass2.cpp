@@ -1,0 +1,599 @@
+#include "pack/Pass2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pack/BitWriter.h"
+#include "pack/EscapeChoice.h"
+#include "pack/ExtraBitPlanes.h"
+#include "pack/Pass2Dictionary.h"
+#include "pack/Pass2Window.h"
+#include "pack/SequenceCoder.h"
+#include "pack/TokenFile.h"
+#include "pack/ValueCodes.h"
+#include "unpack/StreamFormat.h"
+
+namespace zaq {
+
+namespace {
+
+constexpr uint32_t kStorage = 65535;  // stream storage of one block
+constexpr uint32_t kStorageMargin = 5;
+constexpr uint32_t kMaxLiterals = 65536;
+constexpr uint32_t kMaxTokens = 65536;
+constexpr uint32_t kMaxDictionary = 65532;
+constexpr uint32_t kMaxDistance = 65535;
+constexpr size_t kOutChunk = 24574;  // an output buffer of 24576 bytes less 2
+constexpr uint32_t kScanPiece = 65535;
+constexpr uint32_t kNone = 0xFFFFFFFF;
+// Input positions at which mode -1 closes a block once 256 tokens are kept.
+constexpr uint64_t kCutA = 137868;
+constexpr uint64_t kCutB = 334848;
+
+// The bound of the token count that follows a LiteralStream length n.
+uint32_t TokenBound(uint32_t n) {
+  uint32_t b = (n + 1) & 0xFFFF;
+  if (b >= 0x8000) b = 0xFFFF - b;
+  return b == 0 ? 65536 : b;
+}
+
+// Whether a block of n LiteralStream symbols and m tokens has a header.
+bool Writable(uint64_t n, uint32_t m) { return n >= 1 && n <= kMaxLiterals && m + 1 <= TokenBound(static_cast<uint32_t>(n)); }
+
+// Steps along the chain are ring distances of 1 to 65536.
+uint32_t Step(uint16_t from, uint16_t to) {
+  const uint32_t d = static_cast<uint16_t>(from - to);
+  return d == 0 ? 65536 : d;
+}
+
+}  // namespace
+
+struct Pass2::Impl {
+  explicit Impl(const Settings& s)
+      : settings(s),
+        oldFormat(s.variant == StreamVariant::Old0),
+        wholeBlocks(s.variant == StreamVariant::V2 || s.variant == StreamVariant::V28),
+        runShortcut(s.variant != StreamVariant::V2),
+        unit(s.elementSize ? s.elementSize : 1),
+        matchCost(static_cast<uint8_t>(s.matchCost & 0xFF)),
+        coder(s),
+        planes(kMaxTokens),
+        literals(new uint8_t[kMaxLiterals + 8]),
+        tokens(new uint8_t[kMaxTokens]),
+        distCodes(new uint8_t[kMaxTokens]),
+        longCodes(new uint8_t[kMaxTokens]),
+        extras(new TokenExtra[kMaxTokens]),
+        values(new uint8_t[2 * kMaxTokens]),
+        longString(new uint8_t[kMaxDistance + 8]),
+        scan(new uint8_t[kScanPiece]),
+        chunk(new uint8_t[kOutChunk]),
+        dictionary(new uint8_t[kMaxDictionary]) {}
+
+  uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokenIo, BlockIo& outIo, Garbler* garble,
+               PackProgress* progress);
+  size_t SolidHistory(uint8_t* dst) const;
+
+  // Steps of the main loop.
+  void CodeLiteral();
+  void CodeMatch(const uint8_t* s, uint32_t length, uint32_t distance);
+  bool FindSource(const uint8_t* s, uint32_t length, uint32_t& distance) const;
+  bool Accept(const uint8_t* s, uint32_t length, uint16_t q, uint32_t d) const;
+  const uint8_t* MatchString(uint32_t length);
+  uint8_t ChooseEscape();
+  bool GainReaches(uint32_t length, uint32_t distance, uint16_t& whole, uint16_t& fraction) const;
+
+  // Blocks.
+  void StartBlock();
+  void WriteBlock(bool last);
+  void SendBlock(uint32_t n, uint32_t m);
+  void Flush(bool all);
+  uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
+
+  // The byte a ring filled three bytes ahead holds at ring position p: the
+  // current string's first bytes in the three slots from the current
+  // position on, the entered history elsewhere.
+  uint8_t SpecByte(const uint8_t* s, uint16_t p) const {
+    const uint16_t j = static_cast<uint16_t>(p - dict.Position());
+    return j < 3 ? s[j] : dict.At(p);
+  }
+
+  const Settings settings;
+  const bool oldFormat;
+  const bool wholeBlocks;  // -2, -28: no good point, every block ends where it is closed
+  const bool runShortcut;
+  const uint32_t unit;
+  const uint8_t matchCost;
+
+  SequenceCoder coder;
+  ExtraBitPlanes planes;
+  Pass2Window window;
+  Pass2Dictionary dict;
+  EscapeChoice escapeChoice;
+  BitWriter out;
+
+  std::unique_ptr<uint8_t[]> literals;
+  std::unique_ptr<uint8_t[]> tokens;
+  std::unique_ptr<uint8_t[]> distCodes;
+  std::unique_ptr<uint8_t[]> longCodes;
+  std::unique_ptr<TokenExtra[]> extras;
+  std::unique_ptr<uint8_t[]> values;
+  std::unique_ptr<uint8_t[]> longString;
+  std::unique_ptr<uint8_t[]> scan;
+  std::unique_ptr<uint8_t[]> chunk;
+  std::unique_ptr<uint8_t[]> dictionary;
+  uint32_t dictionaryLength = 0;
+
+  // The run.
+  uint32_t length = 0;
+  BlockIo* outIo = nullptr;
+  Garbler* garble = nullptr;
+  PackProgress* progress = nullptr;
+  uint64_t written = 0;
+
+  // Coding state carried from block to block.
+  uint8_t escape = kInitialEscape;
+  uint16_t previousDistance = kInitialDistance;
+  bool delta = false;
+  uint32_t deltaDistance = 0;
+
+  // The block being collected.
+  uint32_t litLen = 0, tokLen = 0, valueBytes = 0, extraBits = 0;
+  uint32_t alteredEnd = 0;   // LiteralStream index after the last altered byte
+  uint32_t lastMarker = kNone;  // LiteralStream index of the last token's marker
+  uint32_t deltaLiteral = kNone;  // index of the last literal sent as a difference
+  uint8_t deltaSource = 0;        // and its source byte
+
+  struct GoodPoint {
+    uint32_t lit = 0, tok = 0;
+    uint64_t position = 0;
+    uint8_t escape = kInitialEscape;
+    uint16_t previousDistance = kInitialDistance;
+  } good;
+  uint16_t gainWhole = 0;
+  uint16_t gainFraction = 0;  // 1/256 byte, below 256
+  uint16_t threshold = 1;
+};
+
+Pass2::Pass2(const Settings& settings) : impl_(new Impl(settings)) {}
+Pass2::~Pass2() = default;
+
+void Pass2::SetDictionary(const uint8_t* data, size_t n) {
+  impl_->dictionaryLength = static_cast<uint32_t>(std::min<size_t>(n, kMaxDictionary));
+  if (impl_->dictionaryLength) std::memcpy(impl_->dictionary.get(), data, impl_->dictionaryLength);
+}
+
+uint64_t Pass2::Run(PackSource& source, uint32_t length, BlockIo& tokens, BlockIo& out, Garbler* garble,
+                    PackProgress* progress) {
+  return impl_->Run(source, length, tokens, out, garble, progress);
+}
+
+size_t Pass2::SolidHistory(uint8_t* dst) const { return impl_->SolidHistory(dst); }
+
+size_t Pass2::Impl::SolidHistory(uint8_t* dst) const {
+  uint32_t count = std::min<uint32_t>(dict.Entered(), kMaxDictionary);
+  count -= count % unit;
+  const uint16_t from = static_cast<uint16_t>(dict.Position() - count);
+  for (uint32_t k = 0; k < count; ++k) dst[k] = dict.At(static_cast<uint16_t>(from + k));
+  return count;
+}
+
+uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, BlockIo& io, Garbler* g,
+                          PackProgress* prog) {
+  length = len;
+  outIo = &io;
+  garble = g;
+  progress = prog;
+  written = 0;
+  out.Clear();
+  escape = kInitialEscape;
+  previousDistance = kInitialDistance;
+  delta = false;
+  deltaDistance = 0;
+  coder.ResetEntry();
+  dict.Reset();
+  window.Start(source, length);
+
+  // Dictionary bytes end just before ring position 0; the key of the last
+  // one takes the entry's first byte.
+  if (dictionaryLength) {
+    dict.StartAt(static_cast<uint16_t>(Pass2Dictionary::kSize - dictionaryLength));
+    const uint8_t* d = dictionary.get();
+    for (uint32_t i = 0; i < dictionaryLength; ++i)
+      dict.Enter(d[i], i + 1 < dictionaryLength ? d[i + 1] : window.Data()[0]);
+  }
+  // An entry with no bytes (or a source that holds none now) has no
+  // stream: a block carries at least one symbol.
+  if (window.End() == 0) return 0;
+
+  TokenReader reader(tokenIo);
+  uint64_t literalsLeft = 0;
+  uint32_t matchLength = 0;
+  StartBlock();
+  for (;;) {
+    if (window.Offset() >= Pass2Window::kHalf) {
+      window.Slide();
+      continue;
+    }
+    if (window.Offset() >= window.End()) {
+      WriteBlock(true);
+      break;
+    }
+    const uint64_t position = window.Position();
+    if (Storage() + kStorageMargin >= kStorage ||
+        (settings.variant == StreamVariant::V1 && (position == kCutA || position == kCutB) &&
+         good.tok >= 256)) {
+      WriteBlock(false);
+      StartBlock();
+      continue;
+    }
+    if (literalsLeft) {
+      // A tail that would be re-read as source bytes must still fit a
+      // block header.
+      if (!wholeBlocks && !Writable(good.lit + (position + 1 - good.position), good.tok)) {
+        WriteBlock(false);
+        StartBlock();
+        continue;
+      }
+      CodeLiteral();
+      --literalsLeft;
+      continue;
+    }
+    if (matchLength) {
+      // A token says lengths of 3 + a multiple of the unit; the rest of
+      // the match goes out as literals.
+      const uint32_t rest = (matchLength - 3) % unit;
+      const uint32_t l = matchLength - rest;
+      const uint8_t* s = MatchString(l);
+      uint32_t d = 0;
+      if (!s || !FindSource(s, l, d)) {
+        literalsLeft = matchLength;
+        matchLength = 0;
+        continue;
+      }
+      if (!wholeBlocks) {
+        uint16_t whole = gainWhole, fraction = gainFraction;
+        const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
+        if (!collapses && !GainReaches(l, d, whole, fraction) &&
+            !Writable(good.lit + (position + l - good.position), good.tok)) {
+          WriteBlock(false);
+          StartBlock();
+          continue;
+        }
+      }
+      CodeMatch(s, l, d);
+      literalsLeft = rest;
+      matchLength = 0;
+      continue;
+    }
+    uint16_t lits = 0, match = 0;
+    if (!reader.Next(lits, match)) {
+      // The token file ended before the source: the rest is literals.
+      literalsLeft = UINT64_MAX;
+      continue;
+    }
+    literalsLeft = lits;
+    if (match >= 3)
+      matchLength = match;
+    else
+      literalsLeft += match;
+  }
+  out.PadToByte();
+  Flush(true);
+  return written;
+}
+
+void Pass2::Impl::StartBlock() {
+  litLen = tokLen = valueBytes = extraBits = 0;
+  alteredEnd = 0;
+  lastMarker = kNone;
+  deltaLiteral = kNone;
+  good.lit = good.tok = 0;
+  good.position = window.Position();
+  good.escape = escape;
+  good.previousDistance = previousDistance;
+  gainWhole = gainFraction = 0;
+  threshold = 1;
+}
+
+void Pass2::Impl::CodeLiteral() {
+  const uint8_t* w = window.Here();
+  const uint8_t src = w[0];
+  uint8_t b = src;
+  const uint32_t at = litLen++;
+  if (delta) {
+    delta = false;
+    b = static_cast<uint8_t>(b - dict.At(static_cast<uint16_t>(dict.Position() - deltaDistance)));
+    deltaLiteral = at;
+    deltaSource = src;
+  }
+  dict.Enter(src, w[1]);
+  window.Advance(1);
+  if (b == escape) {
+    literals[at] = kMarker;
+    lastMarker = at;
+    alteredEnd = at + 1;
+    tokens[tokLen] = 0;
+    TokenExtra& x = extras[tokLen];
+    x = TokenExtra{};
+    threshold = static_cast<uint16_t>(threshold + 2);
+    escape = ChooseEscape();
+    x.distBits = escape;
+    x.distWidth = 8;
+    extraBits += 8;
+    ++tokLen;
+  } else if (b == kMarker) {
+    literals[at] = escape;
+    alteredEnd = at + 1;
+  } else {
+    literals[at] = b;
+    if (b != src) alteredEnd = at + 1;
+  }
+}
+
+uint8_t Pass2::Impl::ChooseEscape() {
+  escapeChoice.Start();
+  if (escapeChoice.Feed(window.Here(), window.Ahead())) return escapeChoice.Result();
+  uint64_t pos = window.EndPosition();
+  for (;;) {
+    const uint32_t n = window.Read(pos, scan.get(), kScanPiece);
+    if (n == 0 || escapeChoice.Feed(scan.get(), n)) break;
+    pos += n;
+  }
+  return escapeChoice.Result();
+}
+
+// The true source bytes of a match: the window where it holds them, else
+// read from the source. nullptr when the source ends first.
+const uint8_t* Pass2::Impl::MatchString(uint32_t l) {
+  const uint32_t ahead = window.Ahead();
+  if (l <= ahead) return window.Here();
+  uint8_t* s = longString.get();
+  std::memcpy(s, window.Here(), ahead);
+  const uint32_t got = window.Read(window.EndPosition(), s + ahead, l - ahead);
+  if (got != l - ahead) return nullptr;
+  return s;
+}
+
+bool Pass2::Impl::GainReaches(uint32_t l, uint32_t d, uint16_t& whole, uint16_t& fraction) const {
+  const uint32_t cost = (BitLength(d) - 1) + matchCost;  // bits
+  const uint32_t bytes = (cost + 7) / 8;
+  fraction = static_cast<uint16_t>(fraction + (8 * bytes - cost) * 32);
+  whole = static_cast<uint16_t>(whole + l - bytes);
+  if (fraction >= 256) {
+    fraction = static_cast<uint16_t>(fraction - 256);
+    whole = static_cast<uint16_t>(whole + 1);
+  }
+  return whole >= threshold;
+}
+
+// Candidate q at distance d: the third byte, the last two, then the rest;
+// bytes at or beyond the current position come from the string itself.
+// The first two bytes are the chain's key, but a chain can be stale (a
+// head outliving its ring slot, the re-entered key after a collapsed
+// match), so they are checked against the history too.
+bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) const {
+  const uint8_t* ring = dict.Ring();
+  auto at = [&](uint32_t k) -> uint8_t { return k < d ? ring[static_cast<uint16_t>(q + k)] : s[k - d]; };
+  if (at(2) != s[2]) return false;
+  const uint8_t second = l == 3 ? (1 < d ? SpecByte(s, static_cast<uint16_t>(q + 1)) : s[0]) : at(l - 2);
+  if (second != s[l - 2] || at(l - 1) != s[l - 1]) return false;
+  if (l > 5) {
+    const uint32_t end = l - 2;
+    uint32_t k = 3;
+    // From the ring, in at most two pieces around its wrap.
+    while (k < end && k < d) {
+      const uint16_t p = static_cast<uint16_t>(q + k);
+      uint32_t n = std::min<uint32_t>(std::min(end, d) - k, Pass2Dictionary::kSize - p);
+      if (std::memcmp(ring + p, s + k, n) != 0) return false;
+      k += n;
+    }
+    if (k < end && std::memcmp(s + k - d, s + k, end - k) != 0) return false;
+  }
+  return at(0) == s[0] && at(1) == s[1];
+}
+
+// The smallest distance, a multiple of the unit, that the chain of the
+// string's first two bytes offers. The walk ends at the chain's end, where
+// the distance would pass 65535 or the entered history.
+bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) const {
+  const uint32_t limit = std::min<uint32_t>(kMaxDistance, dict.Entered());
+  const uint16_t here = dict.Position();
+  uint16_t q = dict.Head(static_cast<uint16_t>(s[0] | (s[1] << 8)));
+  uint32_t dist = Step(here, q);
+  const bool run = runShortcut && s[0] == s[1];
+  const uint8_t c = s[0];
+  uint32_t r = 0;
+  if (run) {
+    const uint32_t measure = std::min(l, window.Ahead());
+    while (r + 2 < measure && s[r + 2] == c) ++r;
+  }
+  while (dist <= limit) {
+    if (!run) {
+      if (dist % unit == 0 && Accept(s, l, q, dist)) {
+        distance = dist;
+        return true;
+      }
+      const uint16_t next = dict.LinkOf(q);
+      dist += Step(q, next);
+      q = next;
+      continue;
+    }
+    // Runs: the candidate first moves back over up to r bytes c in front
+    // of it, so that its run ends where the string's does.
+    uint16_t cand = q;
+    uint32_t d = dist;
+    uint32_t k = 0;
+    while (k < r && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
+      --cand;
+      ++d;
+      ++k;
+    }
+    if (d > limit) return false;
+    if (d % unit == 0 && Accept(s, l, cand, d)) {
+      distance = d;
+      return true;
+    }
+    if (k == r) {
+      // Leave the whole run of c bytes in one step.
+      while (SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
+        --cand;
+        if (++d > limit) return false;
+      }
+    }
+    const uint16_t next = dict.LinkOf(cand);
+    dist = d + Step(cand, next);
+    q = next;
+  }
+  return false;
+}
+
+void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
+  GainReaches(l, d, gainWhole, gainFraction);
+  delta = l < d && d < settings.deltaLimit;
+  deltaDistance = d;
+
+  const uint32_t t = (l - 3) / unit + 2;
+  TokenExtra& x = extras[tokLen];
+  x = TokenExtra{};
+  if (t < 32) {
+    tokens[tokLen] = static_cast<uint8_t>(t);
+  } else {
+    tokens[tokLen] = 1;
+    const ValueCode c = LongLengthCode(static_cast<uint16_t>(t - 32), oldFormat);
+    longCodes[tokLen] = c.code;
+    x.longBits = c.extra;
+    x.longWidth = c.width;
+    extraBits += c.width;
+    ++valueBytes;
+  }
+  const ValueCode c = DistanceCode(static_cast<uint16_t>(d / unit - 1), previousDistance, oldFormat);
+  distCodes[tokLen] = c.code;
+  x.distBits = c.extra;
+  x.distWidth = c.width;
+  extraBits += c.width;
+  ++valueBytes;
+  ++tokLen;
+
+  // Enter the match (unless it collapses), then the window follows it.
+  const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
+  const uint8_t last = s[l - 1];
+  if (!collapses)
+    for (uint32_t k = 0; k + 1 < l; ++k) dict.Enter(s[k], s[k + 1]);
+  for (uint32_t left = l; left;) {
+    const uint32_t step = std::min(left, Pass2Window::kHalf - window.Offset());
+    window.Advance(step);
+    left -= step;
+    if (window.Offset() >= Pass2Window::kHalf) window.Slide();
+  }
+  const uint8_t after = window.Offset() < window.End() ? window.Here()[0] : 0;
+  if (!collapses) dict.Enter(last, after);
+  dict.EndMatch(last, after);
+  if (collapses) threshold = 0;
+
+  lastMarker = litLen;
+  literals[litLen++] = kMarker;
+
+  if (gainWhole >= threshold) {
+    good.lit = litLen;
+    good.tok = tokLen;
+    good.position = window.Position();
+    good.escape = escape;
+    good.previousDistance = previousDistance;
+    gainWhole = gainFraction = 0;
+    threshold = 0;
+  }
+}
+
+void Pass2::Impl::WriteBlock(bool last) {
+  uint32_t n = 0, m = 0;
+  uint32_t carry = 0;  // literals moved on to the next block (-2, -28)
+  bool asCollected = true;  // the LiteralStream kept as it was collected
+  if (wholeBlocks) {
+    n = litLen;
+    m = tokLen;
+    // The final run is read without the delta rule: its first literal,
+    // sent as a difference, goes out as itself.
+    const uint32_t runStart = tokLen ? lastMarker + 1 : 0;
+    if (deltaLiteral == runStart && runStart < litLen) {
+      const uint8_t plain = deltaSource;
+      if (plain == kMarker)
+        literals[runStart] = escape;
+      else if (plain != escape)
+        literals[runStart] = plain;
+      else if (!last && tokLen) {
+        // The final run cannot say EscapeByte: end the block at its last
+        // token and send the literals behind it in the next block, where a
+        // token follows them or the question comes up again.
+        carry = litLen - runStart;
+        n = runStart;
+      }
+    }
+  } else {
+    previousDistance = good.previousDistance;
+    const uint64_t tail = window.Position() - good.position;
+    m = good.tok;
+    if (threshold == 0 && alteredEnd <= good.lit) {
+      n = litLen;
+    } else {
+      // The tail behind the good point goes out as the source bytes, which
+      // are the last tail positions of the history.
+      asCollected = false;
+      n = good.lit + static_cast<uint32_t>(tail);
+      const uint16_t from = static_cast<uint16_t>(dict.Position() - tail);
+      for (uint32_t k = 0; k < tail; ++k) literals[good.lit + k] = dict.At(static_cast<uint16_t>(from + k));
+      delta = false;
+    }
+    escape = good.escape;
+  }
+  // Markers at the end need no symbol, but N never falls below the count of
+  // tokens.
+  if (asCollected) {
+    while (n > 0 && literals[n - 1] == kMarker) --n;
+    n = std::max(n, m);
+  }
+  if (n > 0) {
+    if (progress) progress->BlockWritten();
+    SendBlock(n, m);
+    Flush(false);
+  }
+  if (carry) {
+    const uint32_t from = litLen - carry;
+    std::memmove(literals.get(), literals.get() + from, carry);
+    StartBlock();
+    litLen = carry;
+    deltaLiteral = deltaLiteral - from;
+  }
+}
+
+void Pass2::Impl::SendBlock(uint32_t n, uint32_t m) {
+  out.Put(n - 1, BoundedWidth(std::min<uint32_t>(length, 65536)));
+  out.Put(m, BoundedWidth(TokenBound(n)));
+  if (m > 0) {
+    coder.Write(out, kKindToken, tokens.get(), m);
+    uint32_t x = 0;
+    for (uint32_t i = 0; i < m; ++i)
+      if (tokens[i] == 1) values[x++] = longCodes[i];
+    for (uint32_t i = 0; i < m; ++i)
+      if (tokens[i] != 0) values[x++] = distCodes[i];
+    if (x > 0) coder.Write(out, kKindValue, values.get(), x);
+    if (planes.Build(tokens.get(), extras.get(), m, oldFormat))
+      coder.BitSets().Write(out, planes.Raw(), planes.Lengths(), planes.Planes(),
+                            settings.splitThreshold[kKindExtra]);
+  }
+  coder.Write(out, kKindLiteral, literals.get(), n);
+}
+
+void Pass2::Impl::Flush(bool all) {
+  for (;;) {
+    const size_t n = std::min(out.WholeBytes(), kOutChunk);
+    if (n == 0 || (n < kOutChunk && !all)) return;
+    std::memcpy(chunk.get(), out.Data(), n);
+    if (garble) garble->Garble(chunk.get(), static_cast<uint32_t>(n));
+    outIo->WriteBlock(chunk.get(), static_cast<uint32_t>(n));
+    written += n;
+    out.DropFront(n);
+  }
+}
+
+}  // namespace zaq

@@ -1,0 +1,79 @@
+// Pass 2's dictionary: the history ring the decoder rebuilds (16-bit
+// positions that wrap), hash heads indexed by the two bytes at a position
+// (first byte low) and one chain link per ring position. Every position is
+// entered, runs included. The ring holds only entered bytes; the three
+// look-ahead bytes a ring filled ahead would hold at the current position
+// and behind it are the current string's own bytes (see SpecByte).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace zaq {
+
+class Pass2Dictionary {
+ public:
+  static constexpr uint32_t kSize = 65536;
+
+  Pass2Dictionary()
+      : ring_(new uint8_t[kSize]), heads_(new uint16_t[kSize]), links_(new uint16_t[kSize]) {}
+
+  void Reset() {
+    std::memset(ring_.get(), 0, kSize);
+    std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
+    std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
+    pos_ = 0;
+    entered_ = 0;
+    hasLast_ = false;
+  }
+
+  // The next position entered is p (a dictionary ends just before 0).
+  void StartAt(uint16_t p) { pos_ = p; }
+
+  // Enters the current position with its byte b0 followed by b1.
+  void Enter(uint8_t b0, uint8_t b1) {
+    ring_[pos_] = b0;
+    Link(pos_, static_cast<uint16_t>(b0 | (b1 << 8)));
+    pos_ = static_cast<uint16_t>(pos_ + 1);
+    if (entered_ < kSize) ++entered_;
+  }
+
+  // After a match: the last head update is undone and the position just
+  // before the current one is entered again under the key of the match's
+  // last byte and the byte after it.
+  void EndMatch(uint8_t last, uint8_t after) {
+    if (hasLast_) heads_[lastKey_] = lastPrevious_;
+    Link(static_cast<uint16_t>(pos_ - 1), static_cast<uint16_t>(last | (after << 8)));
+  }
+
+  // Positions from ring position p back along the chain.
+  uint16_t Head(uint16_t key) const { return heads_[key]; }
+  uint16_t LinkOf(uint16_t p) const { return links_[p]; }
+  uint8_t At(uint16_t p) const { return ring_[p]; }
+  const uint8_t* Ring() const { return ring_.get(); }
+
+  uint16_t Position() const { return pos_; }
+  // Positions entered so far (dictionary bytes included), at most 65536.
+  uint32_t Entered() const { return entered_; }
+
+ private:
+  void Link(uint16_t p, uint16_t key) {
+    lastKey_ = key;
+    lastPrevious_ = heads_[key];
+    hasLast_ = true;
+    links_[p] = heads_[key];
+    heads_[key] = p;
+  }
+
+  std::unique_ptr<uint8_t[]> ring_;
+  std::unique_ptr<uint16_t[]> heads_;
+  std::unique_ptr<uint16_t[]> links_;
+  uint16_t pos_ = 0;
+  uint32_t entered_ = 0;
+  bool hasLast_ = false;
+  uint16_t lastKey_ = 0;
+  uint16_t lastPrevious_ = 0;
+};
+
+}  // namespace zaq

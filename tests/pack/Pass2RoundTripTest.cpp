@@ -1,0 +1,169 @@
+// Pass 2 round trips: token files from a greedy parser over a table of
+// data, in every variant and with the parameters that change the stream;
+// the decoder must give the source back.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Pass2Support.h"
+#include "zaq/StreamVariants.h"
+
+namespace zaq::test {
+namespace {
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(g());
+  return v;
+}
+
+// Text-like bytes with repeats at all distances.
+std::vector<uint8_t> Words(size_t n, uint32_t seed) {
+  static const char* kWords[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ", "lazy ", "dog ",
+                                 "\r\n", "packing ", "archive ", "entry ", "0x0F ", "\x0F", "zaq "};
+  std::mt19937 g(seed);
+  std::vector<uint8_t> v;
+  while (v.size() < n) {
+    const char* w = kWords[g() % 15];
+    v.insert(v.end(), w, w + std::char_traits<char>::length(w));
+    if (g() % 97 == 0) v.push_back(static_cast<uint8_t>(g()));
+  }
+  v.resize(n);
+  return v;
+}
+
+std::vector<uint8_t> Runs(size_t n) {
+  std::vector<uint8_t> v;
+  for (size_t k = 0; v.size() < n; ++k) v.insert(v.end(), 1 + (k * 37) % 3000, static_cast<uint8_t>(k % 5));
+  v.resize(n);
+  return v;
+}
+
+struct DataCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<DataCase> DataTable() {
+  std::vector<DataCase> t;
+  t.push_back({"one", {'x'}});
+  t.push_back({"two", {0x0F, 0x0F}});
+  t.push_back({"three", {'a', 'a', 'a'}});
+  t.push_back({"abcabc", {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a'}});
+  t.push_back({"escapes", std::vector<uint8_t>(3000, 0x0F)});
+  std::vector<uint8_t> mixed = Random(5000, 7);
+  for (size_t i = 0; i < mixed.size(); i += 3) mixed[i] = 0x0F;
+  t.push_back({"escape bytes among random", mixed});
+  t.push_back({"random", Random(70000, 1)});
+  t.push_back({"words", Words(200000, 2)});
+  t.push_back({"runs", Runs(300000)});
+  t.push_back({"zeros 65535", std::vector<uint8_t>(65535, 0)});
+  t.push_back({"words 65536", Words(65536, 3)});
+  t.push_back({"words 65537", Words(65537, 4)});
+  return t;
+}
+
+struct VariantCase {
+  const char* name;
+  StreamVariant variant;
+  uint16_t elementSize = 0, deltaLimit = 0, collapse = 0;
+};
+
+const VariantCase kVariants[] = {
+    {"standard", StreamVariant::Standard},
+    {"-0", StreamVariant::Old0},
+    {"-1", StreamVariant::V1},
+    {"-2", StreamVariant::V2},
+    {"-28", StreamVariant::V28},
+    {"element size 2", StreamVariant::Standard, 2},
+    {"element size 5", StreamVariant::Standard, 5},
+    {"-28 element size 4", StreamVariant::V28, 4},
+    {"delta limit 64", StreamVariant::Standard, 0, 64},
+    {"-28 delta limit 40", StreamVariant::V28, 0, 40},
+    {"-2 delta limit 30", StreamVariant::V2, 0, 30},
+    {"collapse 3", StreamVariant::Standard, 0, 0, 3},
+    {"-1 collapse 40", StreamVariant::V1, 0, 0, 40},
+};
+
+Settings SettingsOf(const VariantCase& v) {
+  Settings s;
+  ApplyStreamVariant(v.variant, s);
+  if (v.elementSize) s.elementSize = v.elementSize;
+  if (v.deltaLimit) s.deltaLimit = v.deltaLimit;
+  if (v.collapse) s.collapseLength = v.collapse;
+  return s;
+}
+
+void ExpectRoundTrip(const Settings& s, const std::vector<uint8_t>& data, const std::vector<uint8_t>& dictionary = {},
+                     const std::string& password = "") {
+  MemoryPackSource filtered(data.data(), data.size(), s.FilterDistance());
+  const Tokens parse = GreedyParse(filtered.Bytes(), s.elementSize, dictionary);
+  const Packed p = RunPass2(s, data, TokenFileOf(parse), dictionary, password);
+  ASSERT_EQ(p.returned, p.bytes.size());
+  DecodeResult r;
+  const std::vector<uint8_t> back = Decode(s, p.bytes, static_cast<uint32_t>(data.size()), dictionary, password, &r);
+  ASSERT_EQ(r, DecodeResult::Ok);
+  ASSERT_EQ(back.size(), data.size());
+  ASSERT_TRUE(back == data);
+}
+
+TEST(Pass2RoundTrip, EveryVariantOverTheDataTable) {
+  const std::vector<DataCase> data = DataTable();
+  for (const VariantCase& v : kVariants) {
+    for (const DataCase& d : data) {
+      SCOPED_TRACE(std::string(v.name) + " / " + d.name);
+      ExpectRoundTrip(SettingsOf(v), d.bytes);
+    }
+  }
+}
+
+TEST(Pass2RoundTrip, EmptyEntryHasNoStream) {
+  const Packed p = RunPass2(Settings{}, {}, TokenFileOf({{0, 0}}));
+  EXPECT_EQ(p.returned, 0u);
+  EXPECT_TRUE(p.bytes.empty());
+}
+
+TEST(Pass2RoundTrip, CorpusFiles) {
+  for (const char* name : {"canterbury/alice29.txt", "canterbury/kennedy.xls", "calgary/pic", "calgary/obj2",
+                           "calgary/geo"}) {
+    const std::string path = CorpusFile(name);
+    if (path.empty()) GTEST_SKIP() << "corpus not found";
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> data = ReadFile(path);
+    ExpectRoundTrip(Settings{}, data);
+    Settings v1;
+    ApplyStreamVariant(StreamVariant::V1, v1);
+    ExpectRoundTrip(v1, data);
+    Settings v2;
+    ApplyStreamVariant(StreamVariant::V2, v2);
+    ExpectRoundTrip(v2, data);
+  }
+}
+
+TEST(Pass2RoundTrip, SeveralMegabytes) {
+  std::vector<uint8_t> data = Words(3 << 20, 9);
+  const std::vector<uint8_t> r = Random(300000, 5);
+  data.insert(data.begin() + 1000000, r.begin(), r.end());
+  ExpectRoundTrip(Settings{}, data);
+  Settings old;
+  ApplyStreamVariant(StreamVariant::Old0, old);
+  ExpectRoundTrip(old, data);
+}
+
+TEST(Pass2RoundTrip, DictionaryAndGarbling) {
+  const std::vector<uint8_t> dictionary = Words(70000, 11);
+  const std::vector<uint8_t> data = Words(40000, 11);  // starts as the dictionary does
+  for (const VariantCase& v : kVariants) {
+    SCOPED_TRACE(v.name);
+    Settings s = SettingsOf(v);
+    ExpectRoundTrip(s, data, dictionary, "Secret");
+    const std::vector<uint8_t> small(dictionary.begin(), dictionary.begin() + 10);
+    ExpectRoundTrip(s, data, small);
+  }
+}
+
+}  // namespace
+}  // namespace zaq::test
