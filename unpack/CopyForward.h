@@ -20,4 +20,18 @@ inline void CopyForward(uint8_t* dst, const uint8_t* src, uint32_t n, uint32_t d
   for (; i < n; ++i) dst[i] = src[i];
 }
 
+// The same copy for a buffer with at least 8 spare bytes after the n: it
+// may write up to 7 bytes past them. A distance below 8 becomes an 8-byte
+// pattern of the repeating bytes, written at steps that keep its phase.
+inline void CopyForwardOver(uint8_t* dst, const uint8_t* src, uint32_t n, uint32_t distance) {
+  if (distance >= 8) {
+    for (uint32_t i = 0; i < n; i += 8) std::memcpy(dst + i, src + i, 8);
+    return;
+  }
+  uint8_t pattern[8];
+  for (uint32_t k = 0; k < 8; ++k) pattern[k] = src[k % distance];
+  const uint32_t step = 8 - 8 % distance;
+  for (uint32_t i = 0; i < n; i += step) std::memcpy(dst + i, pattern, 8);
+}
+
 }  // namespace zaq

@@ -182,7 +182,7 @@ bool Decoder::Match(uint64_t length, uint64_t distance, bool& collapsed) {
       history_.MakeRoom();
       const uint32_t piece = left < history_.Room() ? static_cast<uint32_t>(left) : history_.Room();
       uint8_t* dst = history_.Next();
-      CopyForward(dst, dst - back, piece, back);
+      CopyForwardOver(dst, dst - back, piece, back);
       out_.Write(dst, piece);
       history_.Advance(piece);
       left -= piece;

@@ -15,7 +15,11 @@ namespace zaq {
 class History {
  public:
   static constexpr uint32_t kReach = 65536;
-  History() : buf_(new uint8_t[kSize]()) {}
+  // Spare bytes after the window, for copies that write a little past
+  // their end.
+  static constexpr uint32_t kSlack = 16;
+
+  History() : buf_(new uint8_t[kSize + kSlack]()) {}
 
   // The byte back positions before the next one (1 <= back <= 65536).
   uint8_t Back(uint32_t back) const { return buf_[pos_ - back]; }
