@@ -71,22 +71,46 @@ bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_
   return true;
 }
 
-// Sends the n positions through one node by its stream in the side buffer.
-// Every position is written to both a symbol and a list, without a branch:
-// towards a leaf the list is a sink that does not advance, and towards an
-// internal child the symbol is a placeholder that a deeper node overwrites.
+namespace {
+
+// Sends n positions through one node by its stream (bits, first bit lowest).
+// A leaf child writes its symbol at the position; an internal child appends
+// the position to its list. Where one child is a leaf and the other is not,
+// every position takes both ways without a branch: the leaf's list is a
+// sink that does not advance, and the symbol written towards the internal
+// child is a placeholder that a deeper node overwrites.
+template <bool kLeaf0, bool kLeaf1>
+void RouteBits(const uint64_t* bits, const uint32_t* from, uint32_t n, const uint8_t leaf[2],
+               uint32_t* zeros, uint32_t* ones, uint8_t* symbols) {
+  for (uint32_t k = 0; k < n; k += 64) {
+    uint64_t word = bits[k >> 6];
+    const uint32_t end = n - k < 64 ? n : k + 64;
+    for (uint32_t j = k; j < end; ++j, word >>= 1) {
+      const unsigned bit = static_cast<unsigned>(word & 1);
+      const uint32_t p = from[j];
+      if constexpr (kLeaf0 || kLeaf1) symbols[p] = leaf[bit];
+      if constexpr (!(kLeaf0 && kLeaf1)) {
+        *(bit ? ones : zeros) = p;
+        if constexpr (!kLeaf0) zeros += bit ^ 1;
+        if constexpr (!kLeaf1) ones += bit;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void SequenceDecoder::Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node,
                             uint32_t* to, uint32_t& fill, uint8_t* symbols) {
   uint32_t sink = 0;
   uint32_t* list[2];
-  uint32_t step[2];
   uint8_t leaf[2];
+  bool isLeaf[2];
   for (unsigned b = 0; b < 2; ++b) {
     const uint16_t link = tree.Link(node, b);
-    const bool isLeaf = (link & CodeTree::kLeafLink) != 0;
+    isLeaf[b] = (link & CodeTree::kLeafLink) != 0;
     leaf[b] = static_cast<uint8_t>(link);
-    step[b] = isLeaf ? 0 : 1;
-    if (isLeaf) {
+    if (isLeaf[b]) {
       list[b] = &sink;
     } else {
       start_[link] = fill;
@@ -94,21 +118,15 @@ void SequenceDecoder::Route(const uint32_t* from, uint32_t n, const CodeTree& tr
       fill += count_[link];
     }
   }
-  uint32_t* zeros = list[0];
-  uint32_t* ones = list[1];
   const uint64_t* bits = &side_.Word(0);
-  for (uint32_t k = 0; k < n; k += 64) {
-    uint64_t word = bits[k >> 6];
-    const uint32_t end = n - k < 64 ? n : k + 64;
-    for (uint32_t j = k; j < end; ++j, word >>= 1) {
-      const unsigned bit = static_cast<unsigned>(word & 1);
-      const uint32_t p = from[j];
-      symbols[p] = leaf[bit];
-      *(bit ? ones : zeros) = p;
-      zeros += step[0] & (bit ^ 1);
-      ones += step[1] & bit;
-    }
-  }
+  if (isLeaf[0] && isLeaf[1])
+    RouteBits<true, true>(bits, from, n, leaf, list[0], list[1], symbols);
+  else if (isLeaf[0])
+    RouteBits<true, false>(bits, from, n, leaf, list[0], list[1], symbols);
+  else if (isLeaf[1])
+    RouteBits<false, true>(bits, from, n, leaf, list[0], list[1], symbols);
+  else
+    RouteBits<false, false>(bits, from, n, leaf, list[0], list[1], symbols);
 }
 
 bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count) {
