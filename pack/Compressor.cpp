@@ -29,8 +29,9 @@ struct Compressor::Impl {
   // One trial: pass 2 from the current token file into the trial file,
   // never garbled.
   uint64_t Trial(PackFiles& files, unsigned which, uint32_t length, PackProgress* progress) {
-    const uint64_t n =
-        pass2.Run(files.Source(), length, files.ReadTokens(), files.CreateTrial(which), nullptr, progress);
+    BlockIo& tokens = files.ReadTokens();
+    BlockIo& trial = files.CreateTrial(which);
+    const uint64_t n = pass2.Run(files.Source(), length, tokens, trial, nullptr, progress);
     HistorySnapshot& h = which == kTrialA ? historyA : historyB;
     h.length = pass2.SolidHistory(h.bytes.get());
     files.TrialWritten(which, n);
@@ -42,9 +43,9 @@ struct Compressor::Impl {
   // and no trial is offered.
   bool Reparsed(PackFiles& files, unsigned which, uint64_t trialLength, uint32_t length,
                 unsigned charge) {
-    if (reparse.Run(files.ReadTrial(which), static_cast<uint32_t>(trialLength), length,
-                    files.CreateTokens(), charge))
-      return true;
+    BlockIo& trial = files.ReadTrial(which);
+    BlockIo& tokens = files.CreateTokens();
+    if (reparse.Run(trial, static_cast<uint32_t>(trialLength), length, tokens, charge)) return true;
     EntryChecksum scratch;
     pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
     return false;
@@ -75,7 +76,8 @@ void Compressor::SetDictionary(const uint8_t* data, size_t n) {
 void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress) {
   Impl& m = *impl_;
   m.hasTrial = false;
-  m.pass1.Run(files.Source(), length, files.CreateTokens(), sum, progress);
+  BlockIo& tokens = files.CreateTokens();
+  m.pass1.Run(files.Source(), length, tokens, sum, progress);
   if (m.settings.compressOnly) return;
 
   const uint64_t a = m.Trial(files, kTrialA, length, progress);
@@ -92,7 +94,8 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
 uint64_t Compressor::WriteFinal(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble,
                                 PackProgress* progress) {
   Impl& m = *impl_;
-  const uint64_t n = m.pass2.Run(files.Source(), length, files.ReadTokens(), out, garble, progress);
+  BlockIo& tokens = files.ReadTokens();
+  const uint64_t n = m.pass2.Run(files.Source(), length, tokens, out, garble, progress);
   m.historyFinal.length = m.pass2.SolidHistory(m.historyFinal.bytes.get());
   return n;
 }

@@ -12,17 +12,17 @@ namespace zaq {
 
 class PairCoder {
  public:
-  // depthLimit: nested trial runs allowed (0 to 4); -1 is not used here
-  // (the caller then sends its sets raw).
-  explicit PairCoder(int depthLimit) : depthLimit_(depthLimit) {}
+  // depthLimit: nested trial runs allowed (0 to 4); the caller sends its
+  // sets raw when the pair coder is off.
+  explicit PairCoder(int depthLimit);
 
   // Appends the form of n bits of src (from bit offset from) that the
   // decoder's pair-coder sequence reads with the given threshold.
   void Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned threshold, BitWriter& out);
 
  private:
-  struct Measure;
-  struct Real;
+  static constexpr int kMaxDepth = 4;
+  static constexpr uint32_t kUnknown = UINT32_MAX;
   struct Counts {
     uint32_t mixed = 0;     // X: pairs 01 and 10
     uint32_t dominant = 0;  // D: uniform pairs equal to the dominant pair of their time
@@ -30,22 +30,51 @@ class PairCoder {
   };
   // Sub-sequences of one level, byte-aligned in the scratch area.
   struct Parts {
-    uint32_t a, b, c;        // byte offsets in scratch_
+    uint32_t a, b, c;  // byte offsets in scratch_
     uint32_t lenA, lenB, lenC;
   };
+  // One sequence of the recursion: the outermost one or an A, B or C.
+  // Its coded size at each trial depth is kept once known, so the trials
+  // of the levels above reuse it instead of coding it again.
+  struct Node {
+    uint32_t offset, n;  // its bits in scratch_
+    bool outer;
+    bool analyzed = false, pays = false, split = false;
+    unsigned first = 0;
+    uint32_t child[3] = {};
+    uint32_t cost[kMaxDepth + 1];
+  };
+  // The four pairs of one byte under a dominant-pair state (dominant pair
+  // and last uniform pair, 2 bits): their A, B and C bits, the count of
+  // pairs equal to the dominant pair of their time, and the next state.
+  struct ByteStep {
+    uint8_t a, b, c;
+    uint8_t bCount, cCount;
+    uint8_t dominant, mixed, zeros;
+    uint8_t next;
+  };
 
-  static Counts Analyze(const uint8_t* src, uint32_t n, bool outer);
+  Counts Analyze(const uint8_t* src, uint32_t n, bool outer) const;
   Parts Split(uint32_t srcOffset, uint32_t n, bool outer, unsigned first);
-  template <class Sink>
-  bool Sequence(uint32_t srcOffset, uint32_t n, unsigned level, int depth, Sink& out);
-  template <class Sink>
-  bool Paired(uint32_t srcOffset, uint32_t n, unsigned level, int depth, unsigned first, Sink& out);
   uint32_t Allocate(uint32_t bits);
+  uint32_t AddNode(uint32_t offset, uint32_t n, bool outer);
+  void Prepare(uint32_t node);
+  // Coded size of a node at trial depth d.
+  uint32_t Cost(uint32_t node, int d);
+  // Sum of the children's sizes at depth d, given up once above limit.
+  uint32_t ChildCost(uint32_t node, int d, uint32_t limit);
+  // The pair-coded form is taken: the counts alone, or a trial one level
+  // deeper that fits the raw bits' length.
+  bool Paired(uint32_t node, int d);
+  void Write(uint32_t node, int d, BitWriter& out);
 
   int depthLimit_;
   unsigned threshold_ = 0;
-  std::vector<uint8_t> scratch_;  // a stack of sequences; grows once per run
+  // [adapting][state][byte]; states are dominant * 2 + last uniform pair.
+  ByteStep steps_[2][4][256];
+  std::vector<uint8_t> scratch_;  // the sequences of one Code call; grows once per run
   uint32_t top_ = 0;              // first free byte of scratch_
+  std::vector<Node> nodes_;
 };
 
 }  // namespace zaq

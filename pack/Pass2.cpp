@@ -85,6 +85,7 @@ struct Pass2::Impl {
 
   // Blocks.
   void StartBlock();
+  // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
   void SendBlock(uint32_t n, uint32_t m);
   void Flush(bool all);
@@ -224,7 +225,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
         (settings.variant == StreamVariant::V1 && (position == kCutA || position == kCutB) &&
          good.tok >= 256)) {
       WriteBlock(false);
-      StartBlock();
       continue;
     }
     if (literalsLeft) {
@@ -232,7 +232,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       // block header.
       if (!wholeBlocks && !Writable(good.lit + (position + 1 - good.position), good.tok)) {
         WriteBlock(false);
-        StartBlock();
         continue;
       }
       CodeLiteral();
@@ -257,7 +256,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
         if (!collapses && !GainReaches(l, d, whole, fraction) &&
             !Writable(good.lit + (position + l - good.position), good.tok)) {
           WriteBlock(false);
-          StartBlock();
           continue;
         }
       }
@@ -403,6 +401,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
   uint32_t dist = Step(here, q);
   const bool run = runShortcut && s[0] == s[1];
   const uint8_t c = s[0];
+  const uint8_t* ring = dict.Ring();
   uint32_t r = 0;
   if (run) {
     const uint32_t measure = std::min(l, window.Ahead());
@@ -410,7 +409,9 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
   }
   while (dist <= limit) {
     if (!run) {
-      if (dist % unit == 0 && Accept(s, l, q, dist)) {
+      // The third byte first, before the call.
+      const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
+      if (third == s[2] && (unit == 1 || dist % unit == 0) && Accept(s, l, q, dist)) {
         distance = dist;
         return true;
       }
@@ -430,7 +431,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
       ++k;
     }
     if (d > limit) return false;
-    if (d % unit == 0 && Accept(s, l, cand, d)) {
+    if ((unit == 1 || d % unit == 0) && Accept(s, l, cand, d)) {
       distance = d;
       return true;
     }
@@ -557,12 +558,13 @@ void Pass2::Impl::WriteBlock(bool last) {
     SendBlock(n, m);
     Flush(false);
   }
+  if (last) return;
+  const uint32_t from = litLen - carry;
+  StartBlock();
   if (carry) {
-    const uint32_t from = litLen - carry;
     std::memmove(literals.get(), literals.get() + from, carry);
-    StartBlock();
     litLen = carry;
-    deltaLiteral = deltaLiteral - from;
+    deltaLiteral = 0;
   }
 }
 

@@ -56,6 +56,11 @@ void Console::PrintEntryName(const ShortName& name) { PrintText(DisplayEntryName
 
 void Console::PrintName(const FileDesc& f) {
   const std::string_view dir = f.dir != nullptr ? f.dir->View() : std::string_view();
+  std::string hostName;
+  if (hostNames_ != nullptr && hostNames_->HostNameOf(f, hostName) && !HostNameIsDosName(hostName, f.name)) {
+    PrintText(DisplayNameWithHost(f.drive, dir, f.name, settings_.noPathInNames, hostName));
+    return;
+  }
   PrintText(DisplayName(f.drive, dir, f.name, settings_.noPathInNames));
 }
 

@@ -39,6 +39,24 @@ std::string DisplayName(uint8_t drive, std::string_view dir, const ShortName& na
 std::string DisplayEntryName(const ShortName& name);
 // CP437 bytes of a name to text for the console (controls become '?').
 std::string NameToConsole(std::string_view cp437);
+// A host name (UTF-8) for the console: control characters and bytes that
+// are no UTF-8 become '?', so a name cannot send terminal sequences.
+std::string HostNameToConsole(std::string_view utf8);
+// Whether a host name is the DOS name, but for case.
+bool HostNameIsDosName(std::string_view hostName, const ShortName& name);
+// Display form with the host name of an alias: the DOS name, a blank and
+// the host name in parentheses and double quotes, then blanks up to 13
+// columns (at least one): README~1.TXT ("Readme First.txt").
+std::string DisplayNameWithHost(uint8_t drive, std::string_view dir, const ShortName& name, bool noPath,
+                                std::string_view hostName);
+
+// Where the host names of file records come from (the I/O layer): the name
+// of the host file a record reaches, when it exists.
+class HostNames {
+ public:
+  virtual ~HostNames() = default;
+  virtual bool HostNameOf(const FileDesc& f, std::string& hostName) = 0;
+};
 
 // Result of AskQuery.
 struct Answer {
@@ -65,8 +83,10 @@ class Console {
   void PrintCheckValue(uint32_t v);
   void PrintName(uint8_t drive, const DirPath& dir, const ShortName& name);  // honours -n
   void PrintEntryName(const ShortName& name);
-  // A file record's name in display form (its drive, its directory if any).
+  // A file record's name in display form (its drive, its directory if any),
+  // with its host name when that is no DOS name (an alias).
   void PrintName(const FileDesc& f);
+  void SetHostNames(HostNames* names) { hostNames_ = names; }
   // message, the record's name, CR LF (the I/O layer's failure lines).
   void PrintRecordMessage(std::string_view message, const FileDesc& f);
   // "Adding " / "Extracting " / "Testing " and the name; reloads the page
@@ -116,6 +136,7 @@ class Console {
   bool progressStarted_ = false;
   bool progressDashPending_ = false;  // the first count is preceded by "-"
   uint16_t pageLeft_ = 0;
+  HostNames* hostNames_ = nullptr;
 };
 
 }  // namespace zaq

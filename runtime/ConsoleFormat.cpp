@@ -5,6 +5,7 @@
 
 #include "runtime/Console.h"
 #include "runtime/dos/Cp437.h"
+#include "runtime/dos/DosNames.h"
 
 namespace zaq {
 
@@ -165,5 +166,57 @@ std::string DisplayName(uint8_t drive, std::string_view dir, const ShortName& na
 }
 
 std::string DisplayEntryName(const ShortName& name) { return NameAndExtension(name); }
+
+std::string HostNameToConsole(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    bool ok = len != 0 && i + len <= utf8.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<uint8_t>(utf8[i + k]);
+      ok = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    // Overlong forms and the C0 and C1 controls are shown as '?'.
+    static constexpr uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kLeast[len] || cp > 0x10FFFF || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      out += '?';
+      i += ok ? len : 1;
+      continue;
+    }
+    out.append(utf8.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+bool HostNameIsDosName(std::string_view hostName, const ShortName& name) {
+  std::string cp437;
+  if (!dos::Utf8ToCp437(hostName, cp437)) return false;
+  const std::string dosText = dos::ShortNameText(name);
+  if (cp437.size() != dosText.size()) return false;
+  for (size_t i = 0; i < cp437.size(); ++i)
+    if (dos::DosUpper(cp437[i]) != dosText[i]) return false;
+  return true;
+}
+
+std::string DisplayNameWithHost(uint8_t drive, std::string_view dir, const ShortName& name, bool noPath,
+                                std::string_view hostName) {
+  std::string out = DisplayName(drive, dir, name, noPath);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  const size_t nameStart = out.size() - NameToConsole(dos::ShortNameText(name)).size();
+  out += " (\"";
+  out += HostNameToConsole(hostName);
+  out += "\")";
+  // Columns are characters: UTF-8 continuation bytes take none.
+  size_t columns = 0;
+  for (size_t i = nameStart; i < out.size(); ++i)
+    if ((static_cast<uint8_t>(out[i]) & 0xC0) != 0x80) ++columns;
+  out.append(columns < 12 ? 13 - columns : 1, ' ');
+  return out;
+}
 
 }  // namespace zaq

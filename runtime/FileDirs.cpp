@@ -20,16 +20,49 @@ bool FileIo::UsesOwnDirectory(const FileDesc& f) const {
   return !(&f == &diskFile && ignoreDiskDir);
 }
 
-bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile) {
+namespace {
+
+// The directory as the host's change-directory call takes it: the drive
+// prefix when one is given, the path ending after its last component (the
+// root stays "\\"). prefix receives the length of the drive prefix.
+std::string DirectoryCallPath(uint8_t drive, const DirPath& dir, size_t& prefix) {
   std::string path;
   if (drive != 0) {
     path += static_cast<char>('A' + drive - 1);
     path += ':';
   }
-  const size_t prefix = path.size();
+  prefix = path.size();
   path += dir.View();
-  // The path ends after its last component; the root stays "\".
   if (path.size() > prefix + 1 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+bool FileIo::EnterRecordDirectory(const FileDesc& f) {
+  if (f.dir == &archiveDir && !createArchiveDirectory) {
+    size_t prefix = 0;
+    return host_.ChangeDir(DirectoryCallPath(f.drive, *f.dir, prefix));
+  }
+  EnterDirectoryCreating(f.drive, *f.dir, f);
+  return true;
+}
+
+bool FileIo::HostNameOf(const FileDesc& f, std::string& hostName) {
+  if (&f == &diskFile && deviceSubstitution != Device::None) return false;
+  if (!UsesOwnDirectory(f)) return host_.HostNameOf(f.drive, f.name, hostName);
+  std::string saved;
+  if (!host_.SavePlace(f.drive, saved)) return false;
+  size_t prefix = 0;
+  const bool found = host_.ChangeDir(DirectoryCallPath(f.drive, *f.dir, prefix)) &&
+                     host_.HostNameOf(f.drive, f.name, hostName);
+  host_.ReturnTo(saved);
+  return found;
+}
+
+bool FileIo::EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile) {
+  size_t prefix = 0;
+  const std::string path = DirectoryCallPath(drive, dir, prefix);
   if (host_.ChangeDir(path)) return true;
 
   // Component by component from the left; the drive and a leading "\"

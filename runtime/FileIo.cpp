@@ -59,7 +59,10 @@ FileIo::FileIo(dos::DosHost& host, Console& console, Settings& settings)
   backup_.dir = &archiveDir;
   input = &arcIn;
   output = &arcOut;
+  console_.SetHostNames(this);
 }
+
+FileIo::~FileIo() { console_.SetHostNames(nullptr); }
 
 void FileIo::Start() {
   host_.InstallBreakHandler();
@@ -119,8 +122,17 @@ void FileIo::MarkInUse(FileDesc& f) {
   if (f.name.c[0] == ' ' && f.keptFirst != 0) f.name.c[0] = f.keptFirst;
 }
 
+void FileIo::ReportHostReason(const FileDesc& f) {
+  const int error = host_.LastError();
+  if (error == 0) return;
+  std::string name = DisplayName(f.drive, f.dir != nullptr ? f.dir->View() : std::string_view{}, f.name, false);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  host_.ReportError(name, error);
+}
+
 IoChoice FileIo::AskRetryIgnoreAbort(std::string_view message, const FileDesc& f) {
   console_.PrintRecordMessage(message, f);
+  ReportHostReason(f);
   for (;;) {
     const Answer a = console_.AskQuery(kPrompt);
     if (a.endOfInput) AbortRun("");

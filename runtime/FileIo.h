@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/BlockIo.h"
+#include "runtime/Console.h"
 #include "runtime/dos/DirEntry.h"
 #include "zaq/DosTypes.h"
 #include "zaq/Settings.h"
@@ -70,9 +71,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitAborted = 2;
 
-class FileIo : public BlockIo {
+class FileIo : public BlockIo, public HostNames {
  public:
   FileIo(dos::DosHost& host, Console& console, Settings& settings);
+  ~FileIo() override;
+  FileIo(const FileIo&) = delete;
+  FileIo& operator=(const FileIo&) = delete;
+
+  // The host name of the file a record names, in its directory (which is
+  // entered, never made); false when there is none, and for the devices
+  // that stand in for the disk file.
+  bool HostNameOf(const FileDesc& f, std::string& hostName) override;
 
   // The records. DirPaths are shared as the layer's model says.
   DirPath archiveDir, workDir, diskDir, dictDir, startupDir;
@@ -159,6 +168,11 @@ class FileIo : public BlockIo {
   // Enters dir (creating what is missing, with the messages), relative to
   // the present directory; name is the file the creation is for.
   bool EnterDirectoryCreating(uint8_t drive, const DirPath& dir, const FileDesc& forFile);
+  // Whether the archive's directory is made when it is missing: only for
+  // a command that may create the archive (the add commands). A command
+  // that reads an existing archive finds a missing directory as it finds
+  // a missing archive.
+  bool createArchiveDirectory = true;
 
   // Backup before a rewrite: BAK, BK1, BK2...; the backup becomes ArcIn.
   bool MakeBackup();
@@ -176,8 +190,12 @@ class FileIo : public BlockIo {
   FileDesc* rewriteTemp = nullptr;
 
   // The error prompt: message, the record's name, "Retry, Ignore or
-  // Abort? "; Abort ends the run, Ignore notes a failure.
+  // Abort? "; Abort ends the run, Ignore notes a failure. The host's reason
+  // for the failed call goes to standard error (ReportHostReason).
   IoChoice AskRetryIgnoreAbort(std::string_view message, const FileDesc& f);
+  // "zaq: NAME: reason" on standard error for the host call on f that just
+  // failed, when the host gave a reason.
+  void ReportHostReason(const FileDesc& f);
 
   // Transfers on one file without clamp, counter or volumes (for the
   // volume logic); failures go through the error prompt.
@@ -206,6 +224,10 @@ class FileIo : public BlockIo {
   // message printed; never returns.
   [[noreturn]] void FinishRun(std::string_view message);
   [[noreturn]] void AbortRun(std::string_view message);
+  // Invalid compressed data: "The archive is broken...", then on standard
+  // error the hint that the stream variant (-0, -1, -2, -28), which no
+  // archive records, must be given again to read it.
+  [[noreturn]] void AbortBrokenArchive();
 
   Console& console() { return console_; }
   Settings& settings() { return settings_; }
@@ -216,6 +238,9 @@ class FileIo : public BlockIo {
   template <typename Call>
   auto Bracketed(FileDesc& f, Call call);
   bool UsesOwnDirectory(const FileDesc& f) const;
+  // Enters the record's directory for a call; false when it is the
+  // archive's, missing, and not to be made.
+  bool EnterRecordDirectory(const FileDesc& f);
   bool OpenRecord(FileDesc& f);
   void CloseQuietly(FileDesc& f);
   [[noreturn]] void EndRun(std::string_view message, bool normal);
@@ -243,6 +268,7 @@ class FileIo : public BlockIo {
   Settings& settings_;
   bool failed_ = false;
   bool ending_ = false;
+  bool brokenHint_ = false;
   bool clampActive_ = false;
   uint32_t clampLeft_ = 0;
   VolumeSplitter* volumes_ = nullptr;

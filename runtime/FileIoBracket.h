@@ -5,11 +5,25 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "runtime/FileIo.h"
 #include "runtime/dos/DosHost.h"
 
 namespace zaq {
+
+// What a host call returns when it could not be made: no handle, not
+// done, no text.
+template <typename T>
+T FailedCall() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return false;
+  } else if constexpr (std::is_integral_v<T>) {
+    return -1;
+  } else {
+    return T{};
+  }
+}
 
 template <typename Call>
 auto FileIo::Bracketed(FileDesc& f, Call call) {
@@ -18,7 +32,12 @@ auto FileIo::Bracketed(FileDesc& f, Call call) {
   // the depth of the present directory.
   std::string saved;
   const bool haveSaved = host_.SavePlace(f.drive, saved);
-  EnterDirectoryCreating(f.drive, *f.dir, f);
+  if (!EnterRecordDirectory(f)) {
+    // The archive's directory is missing and must not be made: the call
+    // fails as it does for a missing file.
+    if (haveSaved) host_.ReturnTo(saved);
+    return FailedCall<decltype(call())>();
+  }
   auto result = call();
   if (haveSaved) host_.ReturnTo(saved);
   return result;

@@ -11,6 +11,10 @@ namespace {
 constexpr std::string_view kCantWrite = "\r\nCan't write to ";
 constexpr std::string_view kBreakMessage = "\r\n  Break signaled!";
 constexpr char kBackupExt[] = "BAK";
+constexpr std::string_view kBroken = "\r\nThe archive is broken...";
+constexpr std::string_view kVariantHint =
+    "zaq: an archive made with -0, -1, -2 or -28 is read only with the same option "
+    "(the archive does not record it)\n";
 }  // namespace
 
 void FileIo::ReturnToStartup() {
@@ -23,6 +27,11 @@ void FileIo::AbortRun(std::string_view message) {
   // A break that ended a wait for an answer is reported as the break.
   if (message.empty() && host_.BreakPending()) message = kBreakMessage;
   EndRun(message, false);
+}
+
+void FileIo::AbortBrokenArchive() {
+  brokenHint_ = true;
+  AbortRun(kBroken);
 }
 
 void FileIo::EndRun(std::string_view message, bool normal) {
@@ -43,6 +52,7 @@ void FileIo::EndRun(std::string_view message, bool normal) {
   ReturnToStartup();
   console_.PrintText(message);
   console_.NewLine();
+  if (brokenHint_) host_.ReportLine(kVariantHint);
   const int status = !normal ? kExitAborted : failed_ ? kExitFailed : kExitOk;
   host_.Exit(status);
 }

@@ -110,7 +110,10 @@ void FileIo::DeleteMadeFiles(bool normal) {
     dos::DirEntry e;
     // A file that is gone already is passed over in silence.
     if (!host_.FindFirst(f.drive, f.name, kAttrSearchDefault, search, e)) continue;
-    if (!host_.Delete(f.drive, f.name)) console_.PrintRecordMessage(kCantDelete, f);
+    if (!host_.Delete(f.drive, f.name)) {
+      console_.PrintRecordMessage(kCantDelete, f);
+      ReportHostReason(f);
+    }
   }
   madeCount_ = 0;
 }

@@ -18,6 +18,15 @@ std::string_view ActionWordText(ActionWord w) {
 bool ConditionQuery::Ask(uint8_t drive, const DirPath& dir, const ShortName& name,
                          std::string_view message, ActionWord word) {
   console_.PrintName(drive, dir, name);
+  return AskAfterName(message, word);
+}
+
+bool ConditionQuery::Ask(const FileDesc& f, std::string_view message, ActionWord word) {
+  console_.PrintName(f);
+  return AskAfterName(message, word);
+}
+
+bool ConditionQuery::AskAfterName(std::string_view message, ActionWord word) {
   console_.PrintText(message);
   if (!placeSaid_) {
     placeSaid_ = true;

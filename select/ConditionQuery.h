@@ -37,6 +37,8 @@ class ConditionQuery {
   // Returns true for do.
   bool Ask(uint8_t drive, const DirPath& dir, const ShortName& name, std::string_view message,
            ActionWord word);
+  // The same for a file record, whose host name is shown beside an alias.
+  bool Ask(const FileDesc& f, std::string_view message, ActionWord word);
 
  private:
   enum Remembered : uint8_t { kNone, kAlways, kAlwaysSkip };
@@ -44,6 +46,7 @@ class ConditionQuery {
   QueryPlace place_;
   std::function<void()> quit_;
   std::array<Remembered, 3> remembered_{kNone, kNone, kNone};
+  bool AskAfterName(std::string_view message, ActionWord word);
   bool placeSaid_ = false;
 };
 

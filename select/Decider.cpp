@@ -19,10 +19,7 @@ bool Decider::Decide(const ConditionTable& table, const ConditionFacts& facts, b
   const ActionWord word = deleteTable        ? ActionWord::Delete
                           : facts.destExists ? ActionWord::Overwrite
                                              : ActionWord::Create;
-  const FileDesc& f = io_.diskFile;
-  static const DirPath kNoDir;
-  return query_.Ask(f.drive, f.dir != nullptr ? *f.dir : kNoDir, f.name,
-                    ConditionMessage(e.index, facts), word);
+  return query_.Ask(io_.diskFile, ConditionMessage(e.index, facts), word);
 }
 
 bool Decider::DecideOverwriteExtract(const EntryHeader& entry) {
@@ -36,10 +33,8 @@ bool Decider::DecideOverwriteExtract(const EntryHeader& entry) {
     facts.destLength = found.size;
     if (readOnlyRule_ && (found.attr & kAttrReadOnly) != 0) {
       last_ = facts;
-      const FileDesc& f = io_.diskFile;
-      static const DirPath kNoDir;
       Console& console = io_.console();
-      console.PrintName(f.drive, f.dir != nullptr ? *f.dir : kNoDir, f.name);
+      console.PrintName(io_.diskFile);
       console.PrintText("can't be overwritten as it is a read-only file (delete it first)");
       console.NewLine();
       io_.NoteFailure();  // the file asked for was not written

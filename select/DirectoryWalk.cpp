@@ -118,10 +118,10 @@ class Walker {
   // A directory that no archive can hold: its files would be stored in a
   // directory cut short, so they are left out, and the operator told.
   void PassOverDirectory(std::string_view dir) {
-    console_.PrintText("Skipping ");
+    console_.PrintText("  Can't store directory ");
     console_.PrintText(NameToConsole(dir));
-    console_.PrintLine(settings_.ignoreDirs ? " --> the directory is too long for the name list (94 bytes)"
-                                            : " --> the directory is too long for an archive's path record (66 bytes)");
+    console_.PrintLine(settings_.ignoreDirs ? " (longer than the name list holds, 94 bytes)"
+                                            : " (longer than an archive's path record, 66 bytes)");
     disk_.NoteFailure();
   }
 

@@ -1,5 +1,7 @@
 #include "select/ListFile.h"
 
+#include <algorithm>
+
 namespace zaq {
 
 bool ListOutAccess::Create() {
@@ -30,6 +32,31 @@ bool ListOutAccess::WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) {
   return n == count;
 }
 
+namespace {
+
+// -f met after the list had begun to spill (the add commands read names
+// and options as they walk): the list so far is in the file made under
+// the earlier name, and ListOut now bears the new one. The whole list is
+// copied into a file of the new name, through the area; the earlier file,
+// a work file of the run, is deleted at its end.
+void MoveToNewName(FileIo& io, NameList& list, FileDesc& earlier) {
+  FileDesc& out = io.listOut;
+  FileIo::MarkInUse(out);
+  io.CreateDest(out);
+  for (uint64_t at = 0; at < list.End();) {
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(NameList::kAreaSize, list.End() - at));
+    earlier.position = at;
+    const uint32_t got = io.TransferRead(earlier, list.MutableData(), want);
+    if (got == 0) break;
+    io.WriteBlock(list.MutableData(), got);
+    at += got;
+  }
+  io.CloseFile(earlier);
+  io.CloseOutput();
+}
+
+}  // namespace
+
 void SpillList(FileIo& io, NameList& list) {
   FileDesc& out = io.listOut;
   const bool spilled = list.HasSpilled();
@@ -37,7 +64,13 @@ void SpillList(FileIo& io, NameList& list) {
   if (spilled) {
     io.output = &out;
     out.position = list.End();
-    io.TruncateAndClose();
+    if (out.InUse()) {
+      io.TruncateAndClose();
+    } else {
+      FileDesc earlier = out;  // the open file under the earlier name
+      out.handle = -1;
+      MoveToNewName(io, list, earlier);
+    }
   } else {
     // A record not in use has a blank first letter; it gets its letter
     // back just before it is created.

@@ -9,8 +9,8 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   if (options.announce) {
     console.PrintText("\r\nProcessing");
     console.PrintText(" archive: ");
-    console.PrintName(io.arcIn.drive, io.arcIn.dir != nullptr ? *io.arcIn.dir : io.archiveDir,
-                      io.arcIn.name);
+    if (io.arcIn.dir == nullptr) io.arcIn.dir = &io.archiveDir;
+    console.PrintName(io.arcIn);
     console.NewLine();
   }
   io.OpenSource(io.arcIn);
@@ -28,6 +28,9 @@ void SelectFromArchive(FileIo& io, NameSource& names, NameList& list, PatternBuf
   SelectEntries(patterns, entries, list, io.settings(), options.directoryBit);
   if (list.Empty()) {
     ReportIncompleteEntry(io, reader, /*failure=*/true);
+    // Names that select nothing are a failure; the default *.* finding an
+    // empty archive is not.
+    if (names.NamesGiven()) io.NoteFailure();
     io.FinishRun("\r\nNothing to do!");
   }
   SpillList(io, list);

@@ -17,7 +17,9 @@ constexpr uint32_t kCopyPiece = 65536;
 SourceRange RangeOf(uint64_t fileLength, const Settings& s) {
   SourceRange r;
   r.start = s.skipBytes;
-  r.end = std::min<uint64_t>(fileLength, r.start + s.takeBytes);
+  // The default of -hl is no limit at all (a file may exceed 32 bits).
+  const uint64_t take = s.takeBytes == 0xFFFFFFFFu ? UINT64_MAX - r.start : s.takeBytes;
+  r.end = std::min<uint64_t>(fileLength, r.start + take);
   r.length = r.end > r.start ? r.end - r.start : 0;
   r.original = s.lengthsOnly ? (fileLength > r.start ? fileLength - r.start : 0) : r.length;
   return r;
@@ -76,17 +78,17 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
   console_.PrintText(std::to_string(r.end));
   console_.PrintBytesOriginal();
   if (r.original > kMaxEntryLength) {
-    PassOver(" --> too long for an archive entry (4294967295 bytes at most); passed over");
+    PassOver("--> too long for an archive entry (4294967295 bytes at most); passed over");
     return Attempt::NotAdded;
   }
   const uint32_t length = static_cast<uint32_t>(r.length);
   const bool compress = engine_ != nullptr && length > 0;
   if (!compress && !FitsStored(length)) {
-    PassOver(" --> too long to be stored (4294967267 bytes at most); passed over");
+    PassOver("--> too long to be stored (4294967267 bytes at most); passed over");
     return Attempt::NotAdded;
   }
   if (!s_.ignoreDirs && !ArchiveWriter::PathFits(dir, s_.fullPath)) {
-    PassOver(" --> the directory is too long for an archive's path record (66 bytes); passed over");
+    PassOver("--> the directory is too long for an archive's path record (66 bytes); passed over");
     return Attempt::NotAdded;
   }
 

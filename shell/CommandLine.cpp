@@ -176,11 +176,15 @@ bool CommandLine::NextName(NameArg& arg) {
   }
   for (;;) {
     if (listMode_) {
-      if (NextListName(arg)) return true;
+      if (NextListName(arg)) {
+        namesGiven_ = namesGiven_ || !arg.exclude;
+        return true;
+      }
       listMode_ = false;
       actions_.CloseListFile();
     }
     const Outcome o = ReadWords(arg);
+    if (o == Outcome::Name) namesGiven_ = namesGiven_ || !arg.exclude;
     if (o != Outcome::List) return o == Outcome::Name;
   }
 }

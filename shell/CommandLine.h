@@ -34,6 +34,7 @@ class CommandLine final : public NameSource {
   // The names after the archive name, one per call; *.* first when the
   // words hold no ordinary name and no list file.
   bool NextName(NameArg& arg) override;
+  bool NamesGiven() const override { return namesGiven_; }
 
   size_t position() const { return pos_; }
   std::string_view text() const { return text_; }
@@ -56,6 +57,7 @@ class CommandLine final : public NameSource {
   bool listMode_ = false;
   bool listExclude_ = false;
   uint32_t listOffset_ = 0;
+  bool namesGiven_ = false;
 };
 
 }  // namespace zaq

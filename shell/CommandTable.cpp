@@ -27,4 +27,9 @@ const CommandRow* FindCommand(char letter) {
   return nullptr;
 }
 
+bool IsAddCommand(char letter) {
+  const char up = UpperAscii(letter);
+  return up == 'A' || up == 'M' || up == 'U' || up == 'F';
+}
+
 }  // namespace zaq

@@ -28,4 +28,8 @@ extern const CommandRow kCommandTable[kCommandCount];
 // The row of a command letter (either case), or nullptr.
 const CommandRow* FindCommand(char letter);
 
+// The add commands A, M, U and F: they make the archive when it is
+// missing. Every other command needs an existing archive.
+bool IsAddCommand(char letter);
+
 }  // namespace zaq

@@ -168,7 +168,7 @@ void RunExtractCommand(Run& run) {
         result = decoder->DecodeEntry(io, packed, e.header.originalLength, sum, garbler);
       }
       io.ClearClamp();
-      if (result == DecodeResult::Broken) io.AbortRun("\r\nThe archive is broken...");
+      if (result == DecodeResult::Broken) io.AbortBrokenArchive();
       io.SetStamp(true, e.header.date, e.header.time);
 
       const uint64_t written = decoder->BytesWritten();

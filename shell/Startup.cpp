@@ -13,6 +13,7 @@
 #include "shell/CommandTail.h"
 #include "shell/Drivers.h"
 #include "shell/FileOptionActions.h"
+#include "shell/HostArguments.h"
 #include "shell/Run.h"
 #include "shell/UsagePages.h"
 
@@ -58,6 +59,7 @@ int RunCommand(dos::DosHost& host, Console& console, Settings& settings, const T
   // directory.
   FileIo io(host, console, settings);
   io.Start();
+  io.createArchiveDirectory = IsAddCommand(start.command);
 
   FileOptionActions actions(io);
   CommandLine words(host.CommandTail().substr(start.words), settings, actions);
@@ -84,6 +86,7 @@ int RunZaq(int argc, char** argv) {
   dos::OpenClosedStandardStreams();
   dos::DosHost host;
   host.SetArguments(argc, argv);
+  host.SetCommandTail(CommandTailOf(host.Arguments(), host));
   return RunZaqOn(host);
 }
 

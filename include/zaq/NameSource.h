@@ -26,6 +26,10 @@ class NameSource {
   // Fills `arg` with the next name and returns true; false when there are no
   // more names. Options met on the way take effect before the name is given.
   virtual bool NextName(NameArg& arg) = 0;
+  // Whether a name delivered so far was typed or listed (not excluded, and
+  // not the *.* given when the words hold no name): a selection that then
+  // finds nothing is a failure a script can see.
+  virtual bool NamesGiven() const { return false; }
 };
 
 }  // namespace zaq

@@ -150,11 +150,12 @@ constexpr uint64_t kLargestOffset = static_cast<uint64_t>(std::numeric_limits<of
 // Repeats a transfer call (given the bytes done so far) until count bytes
 // have moved, the file ends or the call fails; the bytes moved.
 template <typename Call>
-uint32_t MoveAll(uint32_t count, Call call) {
+uint32_t MoveAll(uint32_t count, int& error, Call call) {
   uint32_t done = 0;
   while (done < count) {
     const ssize_t r = call(done);
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0) error = errno;
     if (r <= 0) break;
     done += static_cast<uint32_t>(r);
   }
@@ -199,7 +200,8 @@ int64_t UnixTimeOf(uint16_t date, uint16_t time) {
   return static_cast<int64_t>(mktime(&local));
 }
 
-DosHost::DosHost(int inFd, int outFd) : terminal_(inFd, outFd), cache_(std::make_unique<HostDirCache>()) {}
+DosHost::DosHost(int inFd, int outFd, int errFd)
+    : terminal_(inFd, outFd), cache_(std::make_unique<HostDirCache>()), errFd_(errFd) {}
 
 DosHost::~DosHost() = default;
 
@@ -289,20 +291,118 @@ bool DosHost::ReturnTo(const std::string& place) { return !place.empty() && chdi
 
 bool DosHost::ChangeDir(std::string_view path) {
   std::string host;
+  lastError_ = ENOENT;
   if (!ResolveDosPath(*cache_, path, host, nullptr)) return false;
-  return chdir(host.c_str()) == 0;
+  if (chdir(host.c_str()) == 0) {
+    lastError_ = 0;
+    return true;
+  }
+  lastError_ = errno;
+  return false;
 }
 
 bool DosHost::MakeDir(std::string_view path) {
   std::string host;
   ShortName last;
+  lastError_ = ENOENT;
   if (!ResolveDosPath(*cache_, path, host, &last)) return false;
   HostItem existing;
-  if (cache_->Lookup(host, last, existing)) return false;
+  if (cache_->Lookup(host, last, existing)) {
+    lastError_ = EEXIST;
+    return false;
+  }
   const std::string target = JoinHost(host, Cp437ToUtf8(ShortNameText(last)));
-  if (mkdir(target.c_str(), 0777) != 0) return false;
+  lastError_ = 0;
+  if (mkdir(target.c_str(), 0777) != 0) {
+    lastError_ = errno;
+    return false;
+  }
   cache_->Added(host, Cp437ToUtf8(ShortNameText(last)), last, true);
   cache_->Changed(target);
+  return true;
+}
+
+DosHost::HostWalk DosHost::WalkHostPath(std::string_view hostPath, const std::string& base) {
+  HostWalk w;
+  w.absolute = !hostPath.empty() && (hostPath[0] == '/' || hostPath[0] == '\\');
+  if (w.absolute) {
+    w.host = "/";
+  } else if (!base.empty()) {
+    w.host = base;
+  } else if (!CurrentHostDir(w.host)) {
+    return w;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= hostPath.size()) {
+    size_t next = hostPath.find_first_of("/\\", i);
+    if (next == std::string_view::npos) next = hostPath.size();
+    if (next > i) parts.emplace_back(hostPath.substr(i, next - i));
+    i = next + 1;
+  }
+  w.parts = parts.size();
+  w.lastIsDir = true;
+  for (const std::string& part : parts) {
+    if (!w.dos.empty() && w.dos.back() != '\\') w.dos += '\\';
+    if (part == "." || part == "..") {
+      if (part == "..") {
+        if (w.host != "/") w.host.erase(w.host.find_last_of('/'));
+        if (w.host.empty()) w.host = "/";
+      }
+      w.dos += part;
+      ++w.walked;
+      continue;
+    }
+    const HostItem* found = nullptr;
+    for (bool fresh : {false, true}) {
+      const std::vector<HostItem>* items = w.lastIsDir ? cache_->Get(w.host, fresh) : nullptr;
+      if (items == nullptr) break;
+      for (const HostItem& it : *items) {
+        if (it.host == part) found = &it;
+      }
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) {
+      w.missing = part;
+      return w;
+    }
+    w.dos += ShortNameText(found->shortName);
+    w.host = JoinHost(w.host, found->host);
+    w.lastIsDir = found->isDir;
+    ++w.walked;
+  }
+  return w;
+}
+
+bool DosHost::DosPathOf(std::string_view hostPath, const std::string& base, bool lastMayBeMissing,
+                        std::string& dosPath) {
+  HostWalk w = WalkHostPath(hostPath, base);
+  if (w.parts == 0) return false;
+  if (w.walked < w.parts) {
+    // Only the last component may be missing, and only inside a directory.
+    if (!lastMayBeMissing || w.walked + 1 != w.parts || !w.lastIsDir) return false;
+    if (!w.dos.empty() && w.dos.back() != '\\') w.dos += '\\';
+    w.dos += HostTextToDos(w.missing);
+  }
+  dosPath = w.absolute ? "\\" + w.dos : w.dos;
+  const char end = hostPath.back();
+  if ((end == '/' || end == '\\') && dosPath.back() != '\\') dosPath += '\\';
+  return true;
+}
+
+bool DosHost::HostDirectoryOf(std::string_view hostPath, const std::string& base, std::string& hostDir) {
+  HostWalk w = WalkHostPath(hostPath, base);
+  if (w.parts == 0 || w.walked < w.parts || !w.lastIsDir) return false;
+  hostDir = w.host;
+  return true;
+}
+
+bool DosHost::HostNameOf(uint8_t drive, const ShortName& name, std::string& hostName) {
+  std::string dir;
+  HostItem item;
+  if (!DriveExists(drive) || DeviceOf(name) != DeviceName::None || !CurrentHostDir(dir)) return false;
+  if (!cache_->Lookup(dir, name, item)) return false;
+  hostName = item.host;
   return true;
 }
 
@@ -345,6 +445,7 @@ bool DosHost::FindNext(Search& s, DirEntry& out) {
 }
 
 int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
+  lastError_ = ENOENT;
   if (!DriveExists(drive)) return -1;
   switch (DeviceOf(name)) {
     case DeviceName::Nul:
@@ -360,13 +461,16 @@ int DosHost::Open(uint8_t drive, const ShortName& name, DirEntry& info) {
   }
   std::string dir;
   HostItem item;
-  if (!ResolveInCurrent(*cache_, drive, name, dir, item) || item.isDir) return -1;
+  if (!ResolveInCurrent(*cache_, drive, name, dir, item)) return -1;
+  if (item.isDir) return Failed(EISDIR);
   const std::string path = JoinHost(dir, item.host);
   // Non-blocking so that a file replaced by a FIFO meanwhile cannot hang.
   int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  lastError_ = fd < 0 ? errno : EINVAL;  // EINVAL: no regular file
   struct stat st {};
   if (!KeepRegularFile(fd, st)) return -1;
+  lastError_ = 0;
   item.mode = st.st_mode;
   item.size = static_cast<uint64_t>(st.st_size);
   item.mtime = st.st_mtime;
@@ -383,7 +487,7 @@ int DosHost::CreateNew(uint8_t drive, const ShortName& name, uint8_t attr) {
 }
 
 int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly) {
-  lastError_ = 0;
+  lastError_ = ENOENT;
   if (!DriveExists(drive)) return -1;
   switch (DeviceOf(name)) {
     case DeviceName::Nul:
@@ -393,9 +497,10 @@ int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool
     case DeviceName::None:
       break;
   }
-  if (!IsCreatableName(UpperName(name))) return -1;
+  if (!IsCreatableName(UpperName(name))) return Failed(EINVAL);
   std::string dir;
-  if (!CurrentHostDir(dir)) return -1;
+  if (!CurrentHostDir(dir)) return Failed(errno);
+  lastError_ = 0;
   const bool readOnly = (attr & kAttrReadOnly) != 0;
   int fd = -1;
   HostItem found;
@@ -405,8 +510,10 @@ int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool
       return -1;
     }
     // DOS refuses to create over a directory or a read-only file.
-    if (found.isDir || (found.mode & S_IWUSR) == 0) return -1;
+    if (found.isDir) return Failed(EISDIR);
+    if ((found.mode & S_IWUSR) == 0) return Failed(EACCES);
     fd = ::open(JoinHost(dir, found.host).c_str(), O_RDWR | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) lastError_ = errno;
   } else {
     const std::string hostName = Cp437ToUtf8(ShortNameText(UpperName(name)));
     fd = ::open(JoinHost(dir, hostName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, readOnly ? 0444 : 0666);
@@ -418,7 +525,9 @@ int DosHost::CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool
     }
   }
   struct stat st {};
+  if (fd >= 0) lastError_ = EINVAL;  // unless it is a regular file
   if (!KeepRegularFile(fd, st)) return -1;
+  lastError_ = 0;
   if (readOnly) fchmod(fd, st.st_mode & 07555);
   return fd;
 }
@@ -429,16 +538,28 @@ bool DosHost::Close(int handle) {
     return true;
   }
   if (handle < 0) return false;
-  return ::close(handle) == 0;
+  if (::close(handle) == 0) return true;
+  lastError_ = errno;
+  return false;
 }
 
 bool DosHost::Delete(uint8_t drive, const ShortName& name) {
   std::string dir;
   HostItem item;
-  if (!ResolveInCurrent(*cache_, drive, name, dir, item) || item.isDir) return false;
+  lastError_ = ENOENT;
+  if (!ResolveInCurrent(*cache_, drive, name, dir, item)) return false;
+  if (item.isDir) {
+    lastError_ = EISDIR;
+    return false;
+  }
   // DOS refuses to delete a read-only file.
-  if ((item.mode & S_IWUSR) == 0) return false;
+  if ((item.mode & S_IWUSR) == 0) {
+    lastError_ = EACCES;
+    return false;
+  }
+  lastError_ = 0;
   if (unlink(JoinHost(dir, item.host).c_str()) != 0) {
+    lastError_ = errno;
     cache_->Changed(dir);
     return false;
   }
@@ -462,7 +583,8 @@ bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) 
 
 uint32_t DosHost::ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count) {
   if (IsDevice(handle) || pos > kLargestOffset - count) return 0;
-  return MoveAll(count, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+  lastError_ = 0;
+  return MoveAll(count, lastError_, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
 uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count) {
@@ -472,10 +594,17 @@ uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t
     return count;
   }
   // A position the host cannot address takes no bytes.
-  if (pos > kLargestOffset) return 0;
+  if (pos > kLargestOffset) {
+    lastError_ = EFBIG;
+    return 0;
+  }
   const uint64_t room = kLargestOffset - pos;
   if (count > room) count = static_cast<uint32_t>(room);
-  return MoveAll(count, [&](uint32_t done) { return ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+  lastError_ = 0;
+  const uint32_t moved = MoveAll(count, lastError_, [&](uint32_t done) { return ::pwrite(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+  // A write that stops short without a reason has found no room.
+  if (moved < count && lastError_ == 0) lastError_ = pos + moved >= kLargestOffset ? EFBIG : ENOSPC;
+  return moved;
 }
 
 uint64_t DosHost::SizeOf(int handle) {
@@ -487,8 +616,13 @@ uint64_t DosHost::SizeOf(int handle) {
 
 bool DosHost::Truncate(int handle, uint64_t length) {
   if (IsDevice(handle)) return true;
-  if (length > kLargestOffset) return false;
-  return ftruncate(handle, static_cast<off_t>(length)) == 0;
+  if (length > kLargestOffset) {
+    lastError_ = EFBIG;
+    return false;
+  }
+  if (ftruncate(handle, static_cast<off_t>(length)) == 0) return true;
+  lastError_ = errno;
+  return false;
 }
 
 bool DosHost::SetStamp(int handle, uint16_t date, uint16_t time) {
@@ -599,6 +733,27 @@ void DosHost::InstallBreakHandler() { dos::InstallBreakHandler(); }
 bool DosHost::BreakPending() const { return BreakSignaled(); }
 void DosHost::ClearBreak() { dos::ClearBreak(); }
 void DosHost::IgnoreBreaks() { dos::IgnoreBreaks(); }
+
+void DosHost::ReportError(std::string_view name, int error) {
+  std::string line = "zaq: ";
+  line += name;
+  line += ": ";
+  line += std::strerror(error);
+  line += '\n';
+  ReportLine(line);
+}
+
+void DosHost::ReportLine(std::string_view line) {
+  // Console text before it comes first where both streams meet.
+  terminal_.Flush();
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t w = ::write(errFd_, line.data() + done, line.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
 
 void DosHost::Exit(int status) {
   terminal_.Flush();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/dos/DirEntry.h"
@@ -64,8 +65,9 @@ struct FilePlace {
 
 class DosHost {
  public:
-  // Console on the given descriptors (tests use pipes).
-  DosHost(int inFd = 0, int outFd = 1);
+  // Console on the given descriptors (tests use pipes); errFd takes the
+  // host's reasons for failed calls.
+  DosHost(int inFd = 0, int outFd = 1, int errFd = 2);
   ~DosHost();
   DosHost(const DosHost&) = delete;
   DosHost& operator=(const DosHost&) = delete;
@@ -75,6 +77,8 @@ class DosHost {
   // Program start: the command tail is the arguments joined by blanks, in
   // CP437 (HostTextToDos); Arguments() keeps them as the host gave them.
   void SetArguments(int argc, char** argv);
+  // A command tail the shell made from Arguments() (host names typed).
+  void SetCommandTail(std::string tail) { commandTail_ = std::move(tail); }
   const std::string& CommandTail() const { return commandTail_; }
   const std::vector<std::string>& Arguments() const { return arguments_; }
   // An environment variable's value in CP437, as the command tail.
@@ -102,6 +106,21 @@ class DosHost {
   bool ChangeDir(std::string_view path);
   // Creates the last component of path (under its DOS name as given).
   bool MakeDir(std::string_view path);
+
+  // Host names typed where a file or directory of the host is meant: the
+  // DOS path of short names that reaches what the host path (UTF-8, "/"
+  // separated; relative to the host directory base, the current one when
+  // base is empty, or absolute) names, as "LONGDI~1\SAMPLE.ZAQ" for "Long
+  // Directory Name/sample.zaq". With lastMayBeMissing, a last component
+  // that does not exist is kept as typed (a file to be made). False when
+  // the path names nothing that exists.
+  bool DosPathOf(std::string_view hostPath, const std::string& base, bool lastMayBeMissing, std::string& dosPath);
+  // The host path (absolute) of a directory named by a host path as
+  // above; false when it is no existing directory.
+  bool HostDirectoryOf(std::string_view hostPath, const std::string& base, std::string& hostDir);
+  // The host name of the file or directory with this short name in the
+  // current directory of the drive; false when there is none.
+  bool HostNameOf(uint8_t drive, const ShortName& name, std::string& hostName);
 
   // Search in the current directory of the drive. attrs: hidden (0x02)
   // and system (0x04) files and directories (0x10) appear only when
@@ -153,9 +172,13 @@ class DosHost {
   int CreateUniqueTemp(uint8_t drive, ShortName& name);
   bool ReplaceFile(uint8_t drive, const ShortName& temp, const ShortName& target);
 
-  // The host's reason (an errno value) for the last call that failed; 0
-  // when it gave none.
+  // The host's reason (an errno value) for the last file, directory or
+  // transfer call that failed; 0 when it gave none.
   int LastError() const { return lastError_; }
+  // On the error descriptor: "zaq: NAME: reason" for an errno value, or a
+  // whole line of text (ending in LF).
+  void ReportError(std::string_view name, int error);
+  void ReportLine(std::string_view line);
 
   // Ctrl-Break (Break.h).
   void InstallBreakHandler();
@@ -175,7 +198,24 @@ class DosHost {
   std::string commandTail_;
   std::vector<std::string> arguments_;
   ExitHook exitHook_;
+  int errFd_;
+  // Walks a host path from base; the DOS form of the part walked and the
+  // host path reached. walked < parts when a component was not found.
+  struct HostWalk {
+    std::string dos;
+    std::string host;
+    size_t parts = 0;
+    size_t walked = 0;
+    std::string missing;  // the first component not found, as typed
+    bool absolute = false;
+    bool lastIsDir = false;
+  };
+  HostWalk WalkHostPath(std::string_view hostPath, const std::string& base);
   int lastError_ = 0;
+  int Failed(int error) {
+    lastError_ = error;
+    return -1;
+  }
   int CreateFile(uint8_t drive, const ShortName& name, uint8_t attr, bool newOnly);
 };
 

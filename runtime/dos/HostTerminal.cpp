@@ -70,6 +70,8 @@ void HostTerminal::LeaveKeyMode() {
 
 int HostTerminal::ReadByte() {
   for (;;) {
+    // A break that came between two reads ends the wait as one during it.
+    if (BreakSignaled()) return -1;
     unsigned char c = 0;
     const ssize_t r = ::read(in_, &c, 1);
     if (r == 1) return c;
@@ -125,7 +127,8 @@ int HostTerminal::ReadLine(char* buf, int max) {
       }
     }
     LeaveKeyMode();
-    return any ? count : -1;
+    // A break ends the answer however much was typed: the run ends.
+    return any && !BreakSignaled() ? count : -1;
   }
   // Redirected input: the line up to LF; a CR before it is dropped.
   for (;;) {
@@ -135,7 +138,7 @@ int HostTerminal::ReadLine(char* buf, int max) {
     if (c == '\n') break;
     if (count < max) buf[count++] = static_cast<char>(c);
   }
-  if (!any) return -1;
+  if (!any || BreakSignaled()) return -1;
   if (count > 0 && buf[count - 1] == '\r') --count;
   Echo(buf, static_cast<size_t>(count));
   Echo("\r", 1);

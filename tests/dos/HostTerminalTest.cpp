@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include "runtime/dos/Break.h"
 #include "runtime/dos/HostTerminal.h"
 #include "support/ScratchDir.h"
 
@@ -72,6 +79,69 @@ TEST_F(HostTerminalTest, OutputIsByteForByte) {
   const std::string bytes("a\r\n\0\xFF\b", 6);
   term_->Write(bytes.data(), bytes.size());
   EXPECT_EQ(Output(), bytes);
+}
+
+// Sends Ctrl-C to the reading thread over and over until the read is over,
+// so that the break comes whether the reader is waiting yet or not.
+class BreakSender {
+ public:
+  BreakSender() : target_(pthread_self()), thread_([this] {
+    while (!done_) {
+      pthread_kill(target_, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }) {}
+  ~BreakSender() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  pthread_t target_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A break while an answer is typed ends the answer as the end of input
+// does, with one character typed as with none, from a pipe as at a
+// terminal; the question is not asked again.
+TEST(HostTerminalBreak, EndsTheAnswerHoweverMuchWasTyped) {
+  InstallBreakHandler();
+  for (bool terminal : {false, true}) {
+    for (const std::string typed : {"", "y"}) {
+      SCOPED_TRACE(std::string(terminal ? "terminal" : "pipe") + " typed '" + typed + "'");
+      int in = -1, feed = -1;
+      if (terminal) {
+        feed = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(grantpt(feed), 0);
+        ASSERT_EQ(unlockpt(feed), 0);
+        in = open(ptsname(feed), O_RDWR | O_NOCTTY);
+      } else {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        in = fds[0];
+        feed = fds[1];
+      }
+      ASSERT_GE(in, 0);
+      const int out = open("/dev/null", O_WRONLY);
+      {
+        HostTerminal term(in, out);
+        EXPECT_EQ(term.InputIsTerminal(), terminal);
+        // The line stays open: only a break can end the wait.
+        ASSERT_EQ(write(feed, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        char buf[2];
+        BreakSender sender;
+        EXPECT_EQ(term.ReadLine(buf, 2), -1);
+        EXPECT_TRUE(BreakSignaled());
+      }
+      ClearBreak();
+      close(in);
+      close(feed);
+      close(out);
+    }
+  }
+  signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

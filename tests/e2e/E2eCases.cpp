@@ -176,7 +176,7 @@ TEST_P(E2eCase, OutputAndStatus) {
   fs::create_directories(work);
   if (fs::exists(dir / "files")) CopyTree(dir / "files", work);
   if (fs::exists(dir / "setup")) {
-    std::string cmd = "cd '" + work.string() + "' && TZ=UTC sh '" + (dir / "setup").string() + "'";
+    std::string cmd = "cd '" + work.string() + "' && ZAQ_BIN='" + std::string(ZaqBin()) + "' TZ=UTC sh '" + (dir / "setup").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "setup failed";
   }
   fs::path cwd = work;
@@ -229,7 +229,7 @@ TEST_P(E2eCase, OutputAndStatus) {
     }
   }
   if (fs::exists(dir / "check")) {
-    std::string cmd = "cd '" + work.string() + "' && TZ=UTC sh '" + (dir / "check").string() + "'";
+    std::string cmd = "cd '" + work.string() + "' && ZAQ_BIN='" + std::string(ZaqBin()) + "' TZ=UTC sh '" + (dir / "check").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "check script failed, case " << dir;
   }
   fs::remove_all(base);

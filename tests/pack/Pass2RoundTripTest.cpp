@@ -165,5 +165,56 @@ TEST(Pass2RoundTrip, DictionaryAndGarbling) {
   }
 }
 
+
+// Seeded mixes of runs, copies and noise with token files that mix real
+// matches and claimed ones, under random stream parameters.
+TEST(Pass2RoundTrip, RandomParametersAndTokenFiles) {
+  std::mt19937 g(2024);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Settings s;
+    ApplyStreamVariant(static_cast<StreamVariant>(g() % 5), s);
+    if (g() % 2) s.elementSize = static_cast<uint16_t>(1 + g() % 9);
+    if (g() % 2) s.deltaLimit = static_cast<uint16_t>(1 + g() % 64);
+    if (g() % 3 == 0) s.collapseLength = static_cast<uint16_t>(3 + g() % 800);
+    if (g() % 3 == 0) s.matchCost = static_cast<uint16_t>(g() % 256);
+    const size_t n = 1 + g() % (g() % 4 ? 3000 : 90000);
+    std::vector<uint8_t> data;
+    while (data.size() < n) {
+      switch (g() % 4) {
+        case 0: data.insert(data.end(), 1 + g() % 300, static_cast<uint8_t>(g() % 3 ? g() : 0x0F)); break;
+        case 1:
+          if (!data.empty()) {
+            const size_t from = g() % data.size(), len = 1 + g() % 700;
+            for (size_t k = 0; k < len; ++k) data.push_back(data[from + k]);
+            break;
+          }
+          [[fallthrough]];
+        default:
+          for (unsigned k = 1 + g() % 50; k; --k) data.push_back(static_cast<uint8_t>(g() % (g() % 2 ? 256 : 4)));
+      }
+    }
+    data.resize(n);
+    MemoryPackSource filtered(data.data(), data.size(), s.FilterDistance());
+    Tokens t = GreedyParse(filtered.Bytes(), s.elementSize);
+    // Some matches claimed where none may be, some lengths off the unit.
+    for (auto& [lits, len] : t) {
+      if (len && g() % 8 == 0) len += g() % 5;
+      if (len == 0 && lits > 6 && g() % 4 == 0) {
+        const uint32_t cut = 1 + g() % (lits - 5);
+        len = 3 + g() % 3;
+        lits = cut;
+      }
+    }
+    std::vector<uint8_t> dictionary;
+    if (g() % 4 == 0) dictionary.assign(data.begin(), data.begin() + g() % data.size());
+    const Packed p = RunPass2(s, data, TokenFileOf(t), dictionary);
+    DecodeResult r;
+    const std::vector<uint8_t> back = Decode(s, p.bytes, static_cast<uint32_t>(n), dictionary, "", &r);
+    ASSERT_EQ(r, DecodeResult::Ok);
+    ASSERT_TRUE(back == data);
+  }
+}
+
 }  // namespace
 }  // namespace zaq::test

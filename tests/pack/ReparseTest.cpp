@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/Reparse.h"
+#include "Pass2Support.h"
 #include "support/MemoryBlockIo.h"
 #include "unpack/BlockWriter.h"
 #include "unpack/IndependentEncoder.h"
@@ -244,6 +245,33 @@ TEST(Reparse, TokenFileCoversEveryByteOfRandomEntries) {
         EXPECT_TRUE(len == 0 || len >= 3) << "seed " << seed;
       }
       EXPECT_EQ(covered, original) << "seed " << seed;
+    }
+  }
+}
+
+TEST(Reparse, Pass2StreamsReparsedAndWrittenAgainDecode) {
+  // A greedy parse through pass 2, its re-parse, and pass 2 again from the
+  // new token file: the second stream must decode to the data in every
+  // variant (the re-parse keeps only matches the decoder really made).
+  const std::vector<uint8_t> text = [] {
+    std::vector<uint8_t> t;
+    const std::string path = CorpusFile("canterbury/alice29.txt");
+    if (!path.empty()) t = ReadFile(path);
+    t.resize(std::min<size_t>(t.size(), 60000));
+    return t;
+  }();
+  if (text.empty()) GTEST_SKIP() << "corpus not found";
+  for (const VariantParams& v : kStreamVariants) {
+    Settings s;
+    ApplyStreamVariant(v.variant, s);
+    const MemoryPackSource filtered(text.data(), text.size(), s.FilterDistance());
+    const Packed a = RunPass2(s, text, TokenFileOf(GreedyParse(filtered.Bytes(), s.elementSize)));
+    for (unsigned charge = 0; charge < 2; ++charge) {
+      Reparse reparse(s);
+      MemoryBlockIo in(a.bytes), tokens;
+      ASSERT_TRUE(reparse.Run(in, static_cast<uint32_t>(a.bytes.size()), static_cast<uint32_t>(text.size()), tokens, charge));
+      const Packed b = RunPass2(s, text, tokens.output);
+      EXPECT_EQ(Decode(s, b.bytes, static_cast<uint32_t>(text.size())), text) << v.option << " charge " << charge;
     }
   }
 }

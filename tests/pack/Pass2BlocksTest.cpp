@@ -1,0 +1,336 @@
+// The blocks pass 2 writes for small, worked-out token files: where a
+// block ends, what its LiteralStream holds, which distance a match gets,
+// and what happens when a match has no source.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BlockRecorder.h"
+#include "zaq/StreamVariants.h"
+
+namespace zaq::test {
+namespace {
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed, uint8_t avoid = 0x0F) {
+  std::mt19937 g(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) {
+    do b = static_cast<uint8_t>(g());
+    while (b == avoid);
+  }
+  return v;
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+Recorded PackAndRecord(const Settings& s, const std::vector<uint8_t>& data, const Tokens& tokens,
+                       Packed* packed = nullptr) {
+  const Packed p = RunPass2(s, data, TokenFileOf(tokens));
+  if (packed) *packed = p;
+  Recorded r = Record(s, p.bytes, static_cast<uint32_t>(data.size()));
+  EXPECT_EQ(r.result, DecodeResult::Ok);
+  EXPECT_TRUE(r.output == data);
+  EXPECT_EQ(r.blocks.size(), p.blocks);  // one "." per block
+  return r;
+}
+
+TEST(Pass2Blocks, EscapeByteOfTheStartIsAnEscapeChange) {
+  // 0x0F while EscapeByte is 0x0F: token 0, and the match after it repays
+  // the raised threshold, so the block keeps both tokens. The new escape
+  // byte is the lowest value the rest of the entry lacks, 0x00, which then
+  // stands in for the later 0x0F.
+  const std::vector<uint8_t> data = Text("abcdefgh\x0F" "abcdefghz\x0F" "abcdefgh");
+  const Recorded r = PackAndRecord(Settings{}, data, {{9, 8}, {2, 8}, {0, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(r.blocks[0].tokens, (std::vector<uint8_t>{0, 7, 7}));
+  // Trailing markers are dropped: N stops after the last literal.
+  EXPECT_EQ(r.blocks[0].literals, Cat({Text("abcdefgh\x0F\x0Fz"), {0x00}}));
+  EXPECT_EQ(r.blocks[0].matches[0].distance, 9u);
+  EXPECT_EQ(r.blocks[0].matches[1].distance, 10u);
+}
+
+TEST(Pass2Blocks, TrailingMarkersNotCountedButNeverBelowTheTokens) {
+  // One literal, then four matches at distance 1: the markers all drop off,
+  // and N is raised to M = 4.
+  const std::vector<uint8_t> data(13, 'a');
+  const Recorded r = PackAndRecord(Settings{}, data, {{1, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(r.blocks[0].tokens.size(), 4u);
+  EXPECT_EQ(r.blocks[0].literals, Text("a\x0F\x0F\x0F"));
+}
+
+TEST(Pass2Blocks, GoodPointAtTheBlockStartSendsTheSourceBytes) {
+  // A 3-byte match 40000 bytes back costs 24 bits and repays nothing, and
+  // the escape change raises the threshold: the block keeps no token, its
+  // LiteralStream is the source as it is.
+  const std::vector<uint8_t> filler = Random(40000, 3);
+  const std::vector<uint8_t> data = Cat({Text("xyz"), filler, Text("xyz\x0F" "abc")});
+  const Recorded r = PackAndRecord(Settings{}, data, {{40003, 3}, {4, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_TRUE(r.blocks[0].tokens.empty());
+  EXPECT_EQ(r.blocks[0].literals, data);
+}
+
+TEST(Pass2Blocks, TailBehindTheGoodPointIsSentAsSourceBytes) {
+  // The 20-byte match repays the threshold and makes a good point. Behind
+  // it an escape change raises the threshold, and the 3-byte match at
+  // distance 5 does not repay it; that match sets the delta flag, so "Q"
+  // is collected as a difference. The tail goes out as the source bytes.
+  Settings s;
+  s.deltaLimit = 20;
+  const std::vector<uint8_t> data = Text("0123456789" "0123456789" "0123456789\x0F" "abcde" "abc" "Q");
+  const Recorded r = PackAndRecord(s, data, {{10, 20}, {6, 3}, {1, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(r.blocks[0].tokens.size(), 1u);
+  EXPECT_EQ(r.blocks[0].literals, Cat({Text("0123456789\x0F"), std::vector<uint8_t>(data.begin() + 30, data.end())}));
+}
+
+TEST(Pass2Blocks, CollapsedMatchLeavesTheHistoryAndMakesAGoodPoint) {
+  // A 1000-byte stretch repeated at distance 1000 collapses; a later copy
+  // of the stretch's start is 1000 positions back in the history, not
+  // 2000.
+  const std::vector<uint8_t> a = Random(1000, 5);
+  const std::vector<uint8_t> head(a.begin(), a.begin() + 30);
+  const std::vector<uint8_t> data = Cat({a, a, head, Text("\x0F"), Text("zz")});
+  const Recorded r = PackAndRecord(Settings{}, data, {{1000, 1000}, {0, 30}, {3, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  ASSERT_EQ(r.blocks[0].matches.size(), 2u);
+  EXPECT_TRUE(r.blocks[0].matches[0].collapsed);
+  EXPECT_EQ(r.blocks[0].matches[1].distance, 1000u);
+  EXPECT_FALSE(r.blocks[0].matches[1].collapsed);
+}
+
+TEST(Pass2Blocks, SmallestDistanceThatIsAMultipleOfTheUnit) {
+  // "xyzw" occurs 8 and 16 bytes back: 8 with units 1, 4 and 8, 16 with
+  // unit 16; with units 3 and 5 neither, so its bytes go out as literals.
+  const std::vector<uint8_t> data = Text("xyzw" "abcd" "xyzw" "efgh" "xyzw");
+  struct Case {
+    uint16_t unit;
+    int distance;
+  };
+  for (const Case c : {Case{1, 8}, Case{4, 8}, Case{8, 8}, Case{16, 16}, Case{3, -1}, Case{5, -1}}) {
+    SCOPED_TRACE(c.unit);
+    Settings s;
+    s.elementSize = c.unit;
+    // Lengths the unit can say (3 + k * unit); a remainder goes out as
+    // literals.
+    const Recorded r = PackAndRecord(s, data, {{16, 4}, {0, 0}});
+    ASSERT_EQ(r.blocks.size(), 1u);
+    if (c.distance < 0) {
+      EXPECT_TRUE(r.blocks[0].matches.empty());
+    } else {
+      ASSERT_EQ(r.blocks[0].matches.size(), 1u);
+      EXPECT_EQ(r.blocks[0].matches[0].distance, static_cast<uint64_t>(c.distance));
+    }
+  }
+}
+
+TEST(Pass2Blocks, RunsAreMatchedWhereTheirRunEnds) {
+  // The string "aaaab" after "aaaab": the most recent "aa" is moved back
+  // over the a's in front of it, so the whole candidate lines up.
+  const std::vector<uint8_t> data = Text("aaaab" "cd" "aaaab");
+  const Recorded r = PackAndRecord(Settings{}, data, {{7, 5}, {0, 0}});
+  ASSERT_EQ(r.blocks[0].matches.size(), 1u);
+  EXPECT_EQ(r.blocks[0].matches[0].distance, 7u);
+}
+
+TEST(Pass2Blocks, MatchWithoutSourceGoesOutAsLiterals) {
+  // The token file claims matches that the history does not hold: their
+  // bytes go out as literals, and the stream still decodes.
+  const std::vector<uint8_t> data = Random(70000, 9, 0x0F);
+  const Recorded r = PackAndRecord(Settings{}, data, {{100, 5}, {65530, 40}, {4000, 0}});
+  for (const RecordedBlock& b : r.blocks) EXPECT_TRUE(b.matches.empty());
+}
+
+TEST(Pass2Blocks, LongMatchIsComparedWithTheTrueSource) {
+  // 60000 bytes at distance 20000 reach past the window; one byte beyond
+  // the window differs, so the match has no source. With it intact the
+  // match is found.
+  Settings s;
+  s.collapseLength = 65535;
+  const std::vector<uint8_t> a = Random(20000, 4);
+  std::vector<uint8_t> data = Cat({a, a, a, a});
+  Recorded r = PackAndRecord(s, data, {{20000, 60000}, {0, 0}});
+  ASSERT_EQ(r.blocks[0].matches.size(), 1u);
+  EXPECT_EQ(r.blocks[0].matches[0].distance, 20000u);
+  data[75000] ^= 1;
+  r = PackAndRecord(s, data, {{20000, 60000}, {0, 0}});
+  for (const RecordedBlock& b : r.blocks) EXPECT_TRUE(b.matches.empty());
+}
+
+TEST(Pass2Blocks, LiteralStreamOf65533TakesNoTokenCountBits) {
+  // Matches that exactly pay for themselves (4 bytes at distance 2, match
+  // cost 31: 32 bits) never make a good point, so the final block sends
+  // 65533 source bytes with M = 0 written in 0 bits. Longer, such a tail
+  // would not fit a block header: the block is closed before that.
+  for (size_t length : {65533u, 200000u}) {
+    SCOPED_TRACE(length);
+    Settings s;
+    s.matchCost = 31;
+    std::vector<uint8_t> data;
+    while (data.size() < length) data.push_back(data.size() % 2 ? 'b' : 'a');
+    Tokens t{{2, 4}};
+    for (size_t pos = 6; pos + 4 <= length; pos += 4) t.push_back({0, 4});
+    t.push_back({static_cast<uint32_t>((length - 2) % 4), 0});
+    Packed p;
+    const Recorded r = PackAndRecord(s, data, t, &p);
+    for (const RecordedBlock& b : r.blocks) {
+      EXPECT_LE(b.literals.size(), 65536u);
+      EXPECT_TRUE(b.tokens.empty());
+    }
+    if (length == 65533) {
+      ASSERT_EQ(r.blocks.size(), 1u);
+      EXPECT_EQ(r.blocks[0].literals.size(), 65533u);
+      // N - 1 in 16 bits; the LiteralStream follows at once.
+      EXPECT_EQ(p.bytes[0] << 8 | p.bytes[1], 65532);
+    }
+  }
+}
+
+TEST(Pass2Blocks, Variant1CutsAtItsTwoPositions) {
+  // 4-byte matches at distance 4 make a good point each; the block fills
+  // at about 87000 bytes, and -1 also closes one at 137868 and at 334848.
+  std::vector<uint8_t> data;
+  while (data.size() < 400000) data.push_back(static_cast<uint8_t>('a' + data.size() % 4));
+  Tokens t{{4, 4}};
+  for (size_t pos = 8; pos + 4 <= data.size(); pos += 4) t.push_back({0, 4});
+  t.push_back({0, 0});
+  auto ends = [&](const Settings& s) {
+    std::vector<uint64_t> e;
+    uint64_t at = 0;
+    for (const RecordedBlock& b : PackAndRecord(s, data, t).blocks) e.push_back(at += b.outputBytes);
+    return e;
+  };
+  Settings v1;
+  ApplyStreamVariant(StreamVariant::V1, v1);
+  const std::vector<uint64_t> cut = ends(v1), plain = ends(Settings{});
+  EXPECT_NE(std::find(cut.begin(), cut.end(), 137868u), cut.end());
+  EXPECT_NE(std::find(cut.begin(), cut.end(), 334848u), cut.end());
+  EXPECT_EQ(std::find(plain.begin(), plain.end(), 137868u), plain.end());
+}
+
+TEST(Pass2Blocks, FinalRunAfterADeltaMatchInWholeBlockVariants) {
+  // -28 with a delta limit of 40: the last match (3 bytes at distance 10)
+  // sets the delta flag, and the block ends in literals. The decoder reads
+  // the final run without the delta rule, so its first literal goes out as
+  // itself; a 0x0F there as the escape byte.
+  for (uint8_t first : {uint8_t{'x'}, uint8_t{0x0F}}) {
+    SCOPED_TRACE(int{first});
+    Settings s;
+    ApplyStreamVariant(StreamVariant::V28, s);
+    s.deltaLimit = 40;
+    // The filtered bytes are chosen; the source is their running sum.
+    const std::vector<uint8_t> filtered = Cat({Text("ABCDEFGHIJ" "ABC"), {first}, Text("yz")});
+    std::vector<uint8_t> data(filtered.size());
+    uint8_t sum = 0;
+    for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+    const Recorded r = PackAndRecord(s, data, {{10, 3}, {3, 0}});
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_EQ(r.blocks[0].literals[11], first == 0x0F ? 0x0F : first);
+  }
+}
+
+TEST(Pass2Blocks, FinalRunThatCannotSayTheEscapeByteMovesOn) {
+  // -28, delta limit 40. The first byte is an escape change; the 255
+  // distinct values after it make 0xEE the new escape byte. The block
+  // fills just behind a match that sets the delta flag and the literal
+  // 0xEE after it: as itself that literal would read as 0x0F in the final
+  // run, so the block ends at the match and the literal, still a
+  // difference, starts the next block.
+  Settings s;
+  ApplyStreamVariant(StreamVariant::V28, s);
+  s.deltaLimit = 40;
+  std::vector<uint8_t> filtered{0x0F};
+  for (unsigned v = 0; v < 256; ++v)
+    if (v != 0xEE) filtered.push_back(static_cast<uint8_t>(v));
+  const size_t filler = 65258;
+  for (size_t i = 0; i < filler; ++i) filtered.push_back(static_cast<uint8_t>(0x20 + i % 64));
+  const std::vector<uint8_t> tail = Text("ABCDEFGHIJ" "ABC" "\xEE" "QRS" "ABCDEFGHIJ" "yz");
+  filtered.insert(filtered.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> data(filtered.size());
+  uint8_t sum = 0;
+  for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+  const uint32_t before = static_cast<uint32_t>(1 + 255 + filler + 10);
+  const Recorded r = PackAndRecord(s, data, {{before, 3}, {4, 10}, {2, 0}});
+  ASSERT_EQ(r.blocks.size(), 2u);
+  EXPECT_EQ(r.blocks[0].tokens.size(), 2u);
+  EXPECT_EQ(r.blocks[1].literals[0], static_cast<uint8_t>(0xEE - 'D'));
+}
+
+TEST(Pass2Blocks, SourceChangedSincePass1) {
+  // The token file of one source, pass 2 over another: changed bytes, a
+  // shorter and a longer source. The stream decodes to what the source
+  // holds now, up to the entry's length.
+  const std::vector<uint8_t> before = Cat({Random(30000, 1), Random(30000, 1), Random(20000, 2)});
+  const Tokens t = GreedyParse(before);
+  std::vector<uint8_t> changed = before;
+  for (size_t i = 0; i < changed.size(); i += 997) changed[i] ^= 0x55;
+  const std::vector<uint8_t> shorter(before.begin(), before.begin() + 45000);
+  const std::vector<uint8_t> longer = Cat({before, Random(5000, 3)});
+  for (const std::vector<uint8_t>* now : std::vector<const std::vector<uint8_t>*>{&changed, &shorter, &longer}) {
+    MemoryPackSource source(now->data(), now->size());
+    const Packed p = RunPass2(Settings{}, before, TokenFileOf(t), {}, "", &source,
+                              static_cast<uint32_t>(before.size()));
+    DecodeResult result;
+    const std::vector<uint8_t> back = Decode(Settings{}, p.bytes, static_cast<uint32_t>(before.size()), {}, "", &result);
+    EXPECT_EQ(result, DecodeResult::Ok);
+    const size_t expected = std::min(now->size(), before.size());
+    EXPECT_TRUE(back == std::vector<uint8_t>(now->begin(), now->begin() + expected));
+  }
+}
+
+TEST(Pass2Blocks, OutputInChunksThroughTheGarbler) {
+  std::vector<uint8_t> data = Random(200000, 12);
+  const Packed p = RunPass2(Settings{}, data, TokenFileOf({{200000, 0}}), {}, "key");
+  ASSERT_GT(p.writeSizes.size(), 2u);
+  for (size_t i = 0; i + 1 < p.writeSizes.size(); ++i) EXPECT_EQ(p.writeSizes[i], 24574u);
+  EXPECT_TRUE(Decode(Settings{}, p.bytes, 200000, {}, "key") == data);
+}
+
+TEST(Pass2Blocks, SolidHistoryIsWhatTheDecoderHolds) {
+  // The first file ends in a collapsed match, so its history is not its
+  // last bytes; the second file, primed with the history pass 2 reports,
+  // decodes in one solid run of the decoder.
+  for (uint16_t unit : {1, 5}) {
+    SCOPED_TRACE(unit);
+    Settings s;
+    s.elementSize = unit;
+    s.solid = true;
+    const std::vector<uint8_t> a = Random(3000, 21);
+    const std::vector<uint8_t> first = Cat({Random(70000, 20), a, a});
+    const std::vector<uint8_t> second = Cat({a, Random(500, 22), a});
+    MemoryPackSource src1(first.data(), first.size());
+    Pass2 pass2(s);
+    MemoryBlockIo tok1(TokenFileOf(GreedyParse(first, unit))), out1;
+    pass2.Run(src1, static_cast<uint32_t>(first.size()), tok1, out1, nullptr, nullptr);
+    std::vector<uint8_t> history(65532);
+    history.resize(pass2.SolidHistory(history.data()));
+    EXPECT_EQ(history.size(), 65532u - 65532u % unit);
+
+    Pass2 next(s);
+    next.SetDictionary(history.data(), history.size());
+    MemoryPackSource src2(second.data(), second.size());
+    MemoryBlockIo tok2(TokenFileOf(GreedyParse(second, unit, history))), out2;
+    next.Run(src2, static_cast<uint32_t>(second.size()), tok2, out2, nullptr, nullptr);
+
+    Decoder d(s);
+    EntryChecksum sum;
+    Garbler g("");
+    MemoryBlockIo in1(out1.output), in2(out2.output);
+    ASSERT_EQ(d.DecodeEntry(in1, static_cast<uint32_t>(out1.output.size()), static_cast<uint32_t>(first.size()), sum, g),
+              DecodeResult::Ok);
+    ASSERT_EQ(d.DecodeEntry(in2, static_cast<uint32_t>(out2.output.size()), static_cast<uint32_t>(second.size()), sum, g),
+              DecodeResult::Ok);
+    EXPECT_TRUE(in1.output == first);
+    EXPECT_TRUE(in2.output == second);
+  }
+}
+
+}  // namespace
+}  // namespace zaq::test
