@@ -2,21 +2,33 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+PREFIX ?= /usr/local
 
-.PHONY: all zaq example check test asan-test clean
+.PHONY: all configure zaq everything example check test asan-test install clean
 
 all: zaq
 
-zaq:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The program alone: build/zaq.
+zaq: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zaq
+
+# The program and its tests.
+everything: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# PREFIX/bin/zaq and PREFIX/share/man/man1/zaq.1.
+install: zaq
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Lists, tests and extracts the example archive in a scratch directory.
 example: zaq
 	rm -rf $(BUILD)/example && mkdir -p $(BUILD)/example && cp examples/SAMPLE.ZAQ $(BUILD)/example/
 	cd $(BUILD)/example && ../zaq v sample && ../zaq x -hy sample && ../zaq t -r sample
 
-test: zaq
+test: everything
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan-test:

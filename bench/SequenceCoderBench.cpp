@@ -22,6 +22,7 @@ namespace {
 struct Result {
   double seconds = 0;
   uint64_t symbols = 0, bits = 0;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the written bytes
 };
 
 Result Code(const zaq::Settings& settings, unsigned kind, const std::vector<uint8_t>& data,
@@ -37,6 +38,8 @@ Result Code(const zaq::Settings& settings, unsigned kind, const std::vector<uint
       coder.Write(out, kind, data.data() + at, n);
       r.symbols += n;
       r.bits += out.Bits();
+      out.PadToByte();
+      for (size_t i = 0; i < out.WholeBytes(); ++i) r.hash = (r.hash ^ out.Data()[i]) * 1099511628211ull;
       out.Clear();
     }
   }
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
   }
   const char* names[3] = {"tokens", "literals", "values"};
   Result total[3];
-  std::printf("%-16s %10s %12s %12s %12s\n", "file", "kind", "bytes", "Msym/s", "bits/sym");
+  std::printf("%-16s %10s %12s %12s %12s %18s\n", "file", "kind", "bytes", "Msym/s", "bits/sym", "output hash");
   for (const std::string& f : files) {
     std::ifstream in(f, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
       total[kind].seconds += r.seconds;
       total[kind].symbols += r.symbols;
       total[kind].bits += r.bits;
-      std::printf("%-16s %10s %12zu %12.2f %12.3f\n", base.c_str(), names[kind], inputs[kind].size(),
-                  r.symbols / r.seconds / 1e6, double(r.bits) / r.symbols);
+      std::printf("%-16s %10s %12zu %12.2f %12.3f %18llx\n", base.c_str(), names[kind], inputs[kind].size(),
+                  r.symbols / r.seconds / 1e6, double(r.bits) / r.symbols,
+                  static_cast<unsigned long long>(r.hash));
     }
   }
   for (unsigned kind = 0; kind < 3; ++kind)

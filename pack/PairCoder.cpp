@@ -77,29 +77,6 @@ PairCoder::PairCoder(int depthLimit) : depthLimit_(depthLimit) {
   }
 }
 
-// Output of a trial: only the position is followed, against a limit.
-struct PairCoder::Measure {
-  uint64_t bits = 0;
-  uint64_t limit = 0;
-  void Bit(unsigned) { ++bits; }
-  // A raw leaf; false once the trial has run past its limit.
-  bool Raw(const uint8_t*, uint32_t n) {
-    bits += n;
-    return bits <= limit;
-  }
-  bool Over() const { return bits > limit; }
-};
-
-struct PairCoder::Real {
-  BitWriter& out;
-  void Bit(unsigned b) { out.PutBit(b); }
-  bool Raw(const uint8_t* p, uint32_t n) {
-    out.Append(p, 0, n);
-    return true;
-  }
-  bool Over() const { return false; }
-};
-
 uint32_t PairCoder::Allocate(uint32_t bits) {
   const uint32_t at = top_;
   const uint32_t bytes = (bits + 7) / 8 + 4;  // room for the accumulator's last word
@@ -230,36 +207,72 @@ PairCoder::Parts PairCoder::Split(uint32_t srcOffset, uint32_t n, bool outer, un
   return parts;
 }
 
-template <class Sink>
-bool PairCoder::Sequence(uint32_t srcOffset, uint32_t n, unsigned level, int depth, Sink& out) {
-  if (n < threshold_) return out.Raw(scratch_.data() + srcOffset, n);
-  const Counts counts = Analyze(scratch_.data() + srcOffset, n, level == 0);
-  if (counts.mixed + 4 < counts.dominant)
-    return Paired(srcOffset, n, level, depth, counts.first, out);
-  if (depth < depthLimit_) {
-    // A trial one level deeper, against the length of the raw bits alone
-    // (the raw form costs one bit more).
-    Measure trial;
-    trial.limit = n;
-    const bool fits = Paired(srcOffset, n, level, depth + 1, counts.first, trial) && !trial.Over();
-    if (fits) return Paired(srcOffset, n, level, depth, counts.first, out);
-  }
-  out.Bit(0);
-  return out.Raw(scratch_.data() + srcOffset, n);
+uint32_t PairCoder::AddNode(uint32_t offset, uint32_t n, bool outer) {
+  Node node;
+  node.offset = offset;
+  node.n = n;
+  node.outer = outer;
+  for (auto& c : node.cost) c = kUnknown;
+  nodes_.push_back(node);
+  return static_cast<uint32_t>(nodes_.size() - 1);
 }
 
-template <class Sink>
-bool PairCoder::Paired(uint32_t srcOffset, uint32_t n, unsigned level, int depth, unsigned first,
-                       Sink& out) {
-  out.Bit(1);
-  out.Bit(first);
-  const uint32_t mark = top_;
-  const Parts parts = Split(srcOffset, n, level == 0, first);
-  const bool ok = Sequence(parts.a, parts.lenA, level + 1, depth, out) && !out.Over() &&
-                  Sequence(parts.b, parts.lenB, level + 1, depth, out) && !out.Over() &&
-                  Sequence(parts.c, parts.lenC, level + 1, depth, out);
-  top_ = mark;
-  return ok;
+void PairCoder::Prepare(uint32_t i) {
+  if (nodes_[i].analyzed) return;
+  const Counts counts = Analyze(scratch_.data() + nodes_[i].offset, nodes_[i].n, nodes_[i].outer);
+  Node& node = nodes_[i];
+  node.analyzed = true;
+  node.pays = counts.mixed + 4 < counts.dominant;
+  node.first = counts.first;
+}
+
+uint32_t PairCoder::ChildCost(uint32_t i, int d, uint32_t limit) {
+  if (!nodes_[i].split) {
+    const Parts parts = Split(nodes_[i].offset, nodes_[i].n, nodes_[i].outer, nodes_[i].first);
+    const uint32_t a = AddNode(parts.a, parts.lenA, false);
+    const uint32_t b = AddNode(parts.b, parts.lenB, false);
+    const uint32_t c = AddNode(parts.c, parts.lenC, false);
+    Node& node = nodes_[i];
+    node.child[0] = a, node.child[1] = b, node.child[2] = c;
+    node.split = true;
+  }
+  uint32_t sum = 0;
+  for (unsigned k = 0; k < 3 && sum <= limit; ++k) sum += Cost(nodes_[i].child[k], d);
+  return sum;
+}
+
+bool PairCoder::Paired(uint32_t i, int d) {
+  Prepare(i);
+  if (nodes_[i].pays) return true;
+  if (d >= depthLimit_) return false;
+  // The trial: the flag, d, and A, B, C one level deeper, against the
+  // length of the raw bits alone (the raw form costs one bit more).
+  const uint32_t n = nodes_[i].n;
+  return n >= 2 && 2 + ChildCost(i, d + 1, n - 2) <= n;
+}
+
+uint32_t PairCoder::Cost(uint32_t i, int d) {
+  const uint32_t n = nodes_[i].n;
+  if (n < threshold_) return n;
+  if (nodes_[i].cost[d] != kUnknown) return nodes_[i].cost[d];
+  const uint32_t c = Paired(i, d) ? 2 + ChildCost(i, d, UINT32_MAX) : n + 1;
+  nodes_[i].cost[d] = c;
+  return c;
+}
+
+void PairCoder::Write(uint32_t i, int d, BitWriter& out) {
+  const uint32_t n = nodes_[i].n;
+  if (n >= threshold_) {
+    if (Paired(i, d)) {
+      out.PutBit(1);
+      out.PutBit(nodes_[i].first);
+      ChildCost(i, d, 0);  // makes sure the children exist
+      for (unsigned k = 0; k < 3; ++k) Write(nodes_[i].child[k], d, out);
+      return;
+    }
+    out.PutBit(0);
+  }
+  out.Append(scratch_.data() + nodes_[i].offset, 0, n);
 }
 
 void PairCoder::Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned threshold,
@@ -287,8 +300,9 @@ void PairCoder::Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned thr
       dst[i] = static_cast<uint8_t>(hi | lo);
     }
   }
-  Real real{out};
-  Sequence(at, n, 0, 0, real);
+  nodes_.clear();
+  const uint32_t root = AddNode(at, n, true);
+  Write(root, 0, out);
   top_ = 0;
 }
 

@@ -21,8 +21,8 @@ class PairCoder {
   void Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned threshold, BitWriter& out);
 
  private:
-  struct Measure;
-  struct Real;
+  static constexpr int kMaxDepth = 4;
+  static constexpr uint32_t kUnknown = UINT32_MAX;
   struct Counts {
     uint32_t mixed = 0;     // X: pairs 01 and 10
     uint32_t dominant = 0;  // D: uniform pairs equal to the dominant pair of their time
@@ -32,6 +32,17 @@ class PairCoder {
   struct Parts {
     uint32_t a, b, c;  // byte offsets in scratch_
     uint32_t lenA, lenB, lenC;
+  };
+  // One sequence of the recursion: the outermost one or an A, B or C.
+  // Its coded size at each trial depth is kept once known, so the trials
+  // of the levels above reuse it instead of coding it again.
+  struct Node {
+    uint32_t offset, n;  // its bits in scratch_
+    bool outer;
+    bool analyzed = false, pays = false, split = false;
+    unsigned first = 0;
+    uint32_t child[3] = {};
+    uint32_t cost[kMaxDepth + 1];
   };
   // The four pairs of one byte under a dominant-pair state (dominant pair
   // and last uniform pair, 2 bits): their A, B and C bits, the count of
@@ -45,18 +56,25 @@ class PairCoder {
 
   Counts Analyze(const uint8_t* src, uint32_t n, bool outer) const;
   Parts Split(uint32_t srcOffset, uint32_t n, bool outer, unsigned first);
-  template <class Sink>
-  bool Sequence(uint32_t srcOffset, uint32_t n, unsigned level, int depth, Sink& out);
-  template <class Sink>
-  bool Paired(uint32_t srcOffset, uint32_t n, unsigned level, int depth, unsigned first, Sink& out);
   uint32_t Allocate(uint32_t bits);
+  uint32_t AddNode(uint32_t offset, uint32_t n, bool outer);
+  void Prepare(uint32_t node);
+  // Coded size of a node at trial depth d.
+  uint32_t Cost(uint32_t node, int d);
+  // Sum of the children's sizes at depth d, given up once above limit.
+  uint32_t ChildCost(uint32_t node, int d, uint32_t limit);
+  // The pair-coded form is taken: the counts alone, or a trial one level
+  // deeper that fits the raw bits' length.
+  bool Paired(uint32_t node, int d);
+  void Write(uint32_t node, int d, BitWriter& out);
 
   int depthLimit_;
   unsigned threshold_ = 0;
   // [adapting][state][byte]; states are dominant * 2 + last uniform pair.
   ByteStep steps_[2][4][256];
-  std::vector<uint8_t> scratch_;  // a stack of sequences; grows once per run
+  std::vector<uint8_t> scratch_;  // the sequences of one Code call; grows once per run
   uint32_t top_ = 0;              // first free byte of scratch_
+  std::vector<Node> nodes_;
 };
 
 }  // namespace zaq

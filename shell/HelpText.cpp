@@ -9,30 +9,41 @@ constexpr std::string_view kHelp = R"ZAQHELP(
 
 Contents
 
-  1. Usage
-  2. Main defaults
-  3. Answers at queries
-  4. Commands
-     4.1 Adding commands: A, M, U, F
-     4.2 Extracting commands: E, X, T, S
-     4.3 Modifying commands: D, G, R, N
-     4.4 Listing commands: L, V
-  5. Options
-     5.1 Options for all commands
-     5.2 Options for adding commands
-     5.3 Options for extracting commands
-     5.4 Options for adding and extracting commands
-     5.5 Options for modifying and listing commands
-     5.6 Compression options
-  6. Files and exit status
+  1. Synopsis
+  2. Description
+     2.1 Usage
+     2.2 File names
+     2.3 Using zaq on Linux
+     2.4 Main defaults
+     2.5 Answers at queries
+  3. Commands
+     3.1 Adding commands: A, M, U, F
+     3.2 Extracting commands: E, X, T, S
+     3.3 Modifying commands: D, G, R, N
+     3.4 Listing commands: L, V
+  4. Options
+     4.1 Options for all commands
+     4.2 Options for adding commands
+     4.3 Options for extracting commands
+     4.4 Options for adding and extracting commands
+     4.5 Options for modifying and listing commands
+     4.6 Compression options
+  5. Exit status
+  6. Environment
+  7. Files
+  8. Examples
 
-1. Usage
+1. Synopsis
 
   ZAQ <command> [-<option>...] <ArchiveName>[.ZAQ] [files...] [-uList] [-x...]
+
+2. Description
 
   ZAQ packs files into one archive file with its own compression method,
   lists the archive, extracts, tests or shows its files, and deletes,
   renames, garbles or moves entries inside it.
+
+2.1 Usage
 
   The command is the first word; only its first letter counts, so "a",
   "A" and "add" all name the add command. ZAQ alone, a command with
@@ -56,6 +67,13 @@ Contents
   after it. The option -+ before the archive name keeps ZAQ_SW unread.
   When ZAQ_SW is used, its value is shown with any password as stars.
 
+  A list file given with -u<file> holds one name per line; each line
+  ends with CR LF and holds at most 126 characters; a blank ends the
+  name, so the rest of the line may be a comment. A last line without
+  CR LF is not read. -x-u<file> excludes every name of the list.
+
+2.2 File names
+
   File names follow the 8.3 rules: up to 8 characters of name and 3 of
   extension; longer parts are cut. A name may begin with a drive (C:)
   and a directory (SUB\ or SUB/). The wildcards "?" (one character) and
@@ -64,12 +82,35 @@ Contents
   without extension, *.* every file. Without file names a command
   works on all files (*.*); with only -x names, on all files but those.
 
-  A list file given with -u<file> holds one name per line; each line
-  ends with CR LF and holds at most 126 characters; a blank ends the
-  name, so the rest of the line may be a comment. A last line without
-  CR LF is not read. -x-u<file> excludes every name of the list.
+  A name without a directory selects only entries stored without one,
+  and files of the current directory; -r makes it reach every
+  directory. A name with a directory selects that directory only; -s
+  adds the directories below it. X and V set -r and -s themselves.
 
-2. Main defaults
+2.3 Using zaq on Linux
+
+  The Linux file system is drive C:, its root "/" is C:\ and the
+  current directory is that of the shell. Every file appears under an
+  8.3 name: a name that is one already is used in upper case; any
+  other gets an alias made of the first letters of its name that DOS
+  allows, "~", a number and the first three letters of its extension
+  ("Readme First.txt" is README~1.TXT). Questions and messages show
+  such a file as README~1.TXT ("Readme First.txt").
+
+  Where a file of the host is meant, its host name may be typed as it
+  is: the archive name, the directories of -ha and -hw, the file of -hu,
+  and the file names of the adding commands without wildcards
+  (zaq a arch "Readme First.txt"). Wildcards match the 8.3 names, and
+  the names given to the other commands select archive entries by the
+  names they are stored under.
+
+  Quote wildcards so that the shell leaves them to ZAQ: zaq x arch
+  '*.txt'. A lone ? must be quoted too: zaq '?' prints this text. The
+  console text ends its lines with CR LF; in a pipe, tr -d '\r' makes
+  them Linux lines. A host call that fails adds its reason on standard
+  error, as "zaq: NAME: reason".
+
+2.4 Main defaults
 
   - The archive extension is .ZAQ, whatever extension is typed (-a
     keeps the typed one).
@@ -88,7 +129,7 @@ Contents
     drive and deleted at the end of the run (-hw, -b).
   - Duplicate names are dropped from the list of files (-q).
 
-3. Answers at queries
+2.5 Answers at queries
 
   Before ZAQ overwrites, creates or deletes a file where the conditions
   of -o and -d ask, it prints the file name, the reason and the
@@ -104,16 +145,17 @@ Contents
 
   Each answer is ended with Enter, unless -y is given (one key alone).
   With -hy every question is answered Always without waiting. Any other
-  answer repeats the question with a reminder of the answers.
+  answer repeats the question with a reminder of the answers. The end
+  of the input counts as Quit; Ctrl-C ends the run at once.
 
   When a file cannot be opened, read, written or deleted, ZAQ asks
   "Retry, Ignore or Abort?": r tries again, i passes the file over,
   a ends the run. The end of the input counts as Abort, and so do g
   and -hy, which answer every question with Always.
 
-4. Commands
+3. Commands
 
-4.1 Adding commands: A, M, U, F
+3.1 Adding commands: A, M, U, F
 
   a  Add files to the archive, creating the archive when it does not
      exist. A file whose name is already in the archive replaces the
@@ -134,28 +176,36 @@ Contents
      newer; add no new files.
        ZAQ f texts *.txt
 
-4.2 Extracting commands: E, X, T, S
+3.2 Extracting commands: E, X, T, S
 
   e  Extract files from the archive into the directories stored with
      them (below the current directory), creating missing directories.
-       ZAQ e texts                    extract every file
+     Names without a directory select the entries stored without one;
+     -r selects in every directory.
+       ZAQ e texts                    extract the entries stored without a directory
+       ZAQ e -r texts                 extract every entry
        ZAQ e texts read*.* -oq        extract READ*.*, asking before each
-       ZAQ e -i src \lib\*.c          extract into the current directory
+       ZAQ e -i -r src *.c            extract every .C entry into this directory
   x  eXtract files with full pathname: as e, but names without a
      directory select entries in every directory, and names with one
      select that directory and those below it.
-       ZAQ x src *.c
-  t  Test the integrity of the archive: decode every selected entry and
-     compare its length and check value, writing nothing.
-       ZAQ t texts
+       ZAQ x src                      extract every entry
+       ZAQ x src *.c                  extract the .C entries of every directory
+  t  Test the integrity of the archive: decode the selected entries and
+     compare their check values, writing nothing. As with e, names
+     without a directory select only the entries stored without one.
+       ZAQ t texts                    test the entries stored without a directory
+       ZAQ t -r texts                 test every entry
   s  Sample files to the screen, a page at a time; answer n at the
-     question to see another page.
+     question to see another page. It selects as e does.
        ZAQ s texts readme.txt -hp20
 
   Each file is checked against its stored length and check value;
   "Lengths differ !!!" or "CRC fails !!!" tells that a file is damaged.
 
-4.3 Modifying commands: D, G, R, N
+3.3 Modifying commands: D, G, R, N
+
+  These commands are not available in this build.
 
   d  Delete files from the archive.
        ZAQ d texts old*.txt
@@ -169,24 +219,26 @@ Contents
      its new name; an empty answer keeps the old one.
        ZAQ n texts *.txt
 
-4.4 Listing commands: L, V
+3.4 Listing commands: L, V
 
   l  List the contents of the archive: for each entry its name, original
      and compressed length, ratio, date, time, check value, flags and
-     attributes, grouped by directory, and the totals.
-       ZAQ l texts
+     attributes, grouped by directory, and the totals. Names without a
+     directory select the entries stored without one; -r lists all.
+       ZAQ l texts                    list the entries stored without a directory
        ZAQ l -a backup.old            list an archive with another extension
   v  Verbosely list the contents of the archive: as l, but names select
      entries in every directory below them.
-       ZAQ v src *.c
+       ZAQ v src                      list every entry
+       ZAQ v src *.c                  list the .C entries of every directory
 
-5. Options
+4. Options
 
   A number parameter is decimal; a "k" multiplies the digits before it
   by 1024 (-v1450k is 1,484,800 bytes). A number below the least value
   allowed is raised to it, one above the largest is lowered to it.
 
-5.1 Options for all commands
+4.1 Options for all commands
 
   -a      Allow any archive extension: the archive keeps the extension
           as typed (none when none is typed).
@@ -198,16 +250,16 @@ Contents
           extracting, testing, sampling; the password of command g.
   -n      Don't print the path with file names.
   -q      Don't exclude doubled names from the list of files.
-  -u<file> Use the names of this list file here (see 1. Usage).
+  -u<file> Use the names of this list file here (see 2.1 Usage).
   -v[?][N] Multiple volumes: split the archive into volumes of N bytes
           (at least 65,280); with "?" ZAQ waits for Enter before each
-          further volume.
+          further volume. Not available in this build.
   -w<letters> Exclude from the search: h hidden, s system files; & adds
           volume labels, written &x. Also decides which entries can be
           selected in an archive.
   -x<file> Exclude this file (or, as -x-u<file>, the names of a list).
   -y      Accept a single key as the answer to a question.
-  -z      See 5.6.
+  -z      See 4.6.
   -+      Inhibit ZAQ_SW (only before the archive name).
   -!      Don't beep on errors.
   --      Disable the option character: every later word is a name.
@@ -220,7 +272,7 @@ Contents
   -ht<N>  Take only N selected files.
   -hy     Assume Yes on all questions.
 
-5.2 Options for adding commands
+4.2 Options for adding commands
 
   -c      Don't optimize, compress only: faster, a little larger.
   -p      Don't show the progress indicator while compressing.
@@ -247,7 +299,7 @@ Contents
           the file's whole length, so -hl! records names, dates and
           lengths without data.
 
-5.3 Options for extracting commands
+4.3 Options for extracting commands
 
   -i      Ignore the directory structure: create every file in the
           current directory (when adding: store no directories).
@@ -265,26 +317,29 @@ Contents
           neither creates nor overwrites. The default asks before a
           file is overwritten.
   -d[conditions] Delete each entry from the archive once it has been
-          extracted correctly (makes E a move out of the archive).
+          extracted correctly (makes E a move out of the archive). Not
+          available in this build: nothing is deleted.
   -hp<N>  Set the page size of command s to N lines (default 23).
 
-5.4 Options for adding and extracting commands
+4.4 Options for adding and extracting commands
 
   The conditions of -o and -d apply to both: when adding, DF is the
   entry in the archive and SF the file on disk; when extracting, DF is
   the file on disk and SF the entry. With -i, -j and -g see above.
 
-5.5 Options for modifying and listing commands
+4.5 Options for modifying and listing commands
 
   -g, -w, -hf, -r and -s select and change entries as described above;
   -k keeps the archive date when entries are deleted, renamed or
   garbled.
 
-5.6 Compression options
+4.6 Compression options
 
   These change the compressed data itself. The archive does not record
   them: an entry made with -0, -1, -2, -28, -hc, -hz or -h5 is extracted
-  correctly only when the same options are given again.
+  correctly only when the same options are given again. When they are
+  missing, ZAQ reports "The archive is broken..." and says so on
+  standard error.
 
   -e<N>   Set the dictionary search effort (4 to 65535, default 65535).
   -t<N>   Set the division size (2 to 62, default 62).
@@ -304,16 +359,40 @@ Contents
   -28     Stream variant 2 for 8-bit samples (each byte is stored minus
           the byte before it).
 
-6. Files and exit status
+5. Exit status
 
-  ZAQ makes the temporary files ZAQSTMP0.TMP to ZAQSTMP3.TMP and the
-  list file ZAQNAMES.LST in the work directory and deletes them at the
-  end of the run. Backups are named .BAK, .BK1, .BK2 and so on.
+  0  The run ended normally and nothing failed; also the usage pages
+     and this text.
+  1  The run ended normally, but something failed: an entry is
+     damaged, a file was passed over, or the names typed selected
+     nothing ("Nothing to do!" without names stays 0).
+  2  The run was aborted: Abort, Quit, Ctrl-C, a broken archive, too
+     little memory.
 
-  The exit status is 0 when the run ended normally, 1 when it ended
-  normally but something failed (a damaged entry, a file passed over),
-  and 2 when it was aborted (Abort, Quit, a break, a broken archive, too
-  little memory).
+6. Environment
+
+  ZAQ_SW          Further options, read after those before the archive
+                  name (see 2.1 Usage).
+  ZAQ_MEMORY_TOP  The memory ZAQ may use for its work areas, in bytes or
+                  with K in kilobytes (default 16 MB).
+
+7. Files
+
+  ZAQSTMP0.TMP to ZAQSTMP3.TMP and ZAQNAMES.LST are the temporary files
+  and the list file, made in the work directory and deleted at the end
+  of the run. Where a file of that name exists already, ZAQ leaves it
+  alone and takes another extension (.T01, .L01 and so on). Backups
+  of the archive are named .BAK, .BK1, .BK2 and so on.
+
+8. Examples
+
+  zaq a texts *.txt        add the .TXT files of this directory to TEXTS.ZAQ
+  zaq a arch "My Notes.txt"  add a file whose name is no 8.3 name
+  zaq l -r texts           list every entry of TEXTS.ZAQ
+  zaq x texts '*.txt'      extract the .TXT entries of every directory
+  zaq x texts -hatarget    extract everything into the directory TARGET
+  zaq t -r texts           test every entry
+  zaq v texts | tr -d '\r' list every entry with Linux line ends
 )ZAQHELP";
 
 // Escapes for troff: backslashes, and lines that would read as requests.
@@ -332,6 +411,19 @@ bool IsChapterHeading(std::string_view line) {
   return line.size() > 3 && line[0] >= '1' && line[0] <= '9' && line[1] == '.' && line[2] == ' ';
 }
 
+// "2.1 Usage": a section of a chapter.
+bool IsSectionHeading(std::string_view line) {
+  return line.size() > 4 && line[0] >= '1' && line[0] <= '9' && line[1] == '.' && line[2] >= '1' &&
+         line[2] <= '9' && line[3] == ' ';
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
 }  // namespace
 
 std::string_view HelpText() { return kHelp.substr(1); }
@@ -339,20 +431,29 @@ std::string_view HelpText() { return kHelp.substr(1); }
 std::string ManPageFromHelp(std::string_view help) {
   std::string out = ".\\\" Made from the text of \"zaq ?\"; do not edit by hand.\n"
                     ".TH ZAQ 1 \"\" \"ZAQ 2.16m\" \"User Commands\"\n"
-                    ".SH NAME\nzaq \\- file archiver\n.nf\n";
-  size_t pos = 0;
+                    ".SH NAME\nzaq \\- file archiver\n";
+  // The title and the table of contents come before the first chapter;
+  // a manual page has its sections instead. Chapters become sections
+  // ("1. Synopsis" is SYNOPSIS), their parts subsections.
+  size_t pos = help.find("\n1. ");
+  pos = pos == std::string_view::npos ? help.size() : pos + 1;
+  bool filled = true;
   while (pos < help.size()) {
     size_t end = help.find('\n', pos);
     if (end == std::string_view::npos) end = help.size();
     std::string_view line = help.substr(pos, end - pos);
     pos = end + 1;
-    if (IsChapterHeading(line)) {
-      out += ".fi\n.SH \"" + ManLine(line.substr(3)) + "\"\n.nf\n";
+    if (IsChapterHeading(line) || IsSectionHeading(line)) {
+      const bool chapter = IsChapterHeading(line);
+      const std::string_view title = line.substr(chapter ? 3 : 4);
+      if (!filled) out += ".fi\n";
+      out += (chapter ? ".SH \"" + ManLine(Upper(title)) : ".SS \"" + ManLine(title)) + "\"\n.nf\n";
+      filled = false;
     } else {
       out += ManLine(line) + "\n";
     }
   }
-  out += ".fi\n";
+  if (!filled) out += ".fi\n";
   return out;
 }
 

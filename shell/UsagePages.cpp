@@ -15,9 +15,9 @@ constexpr const char* kExamples[] = {
     "  ZAQ a texts *.txt          add the .TXT files to TEXTS.ZAQ",
     "  ZAQ a -r src *.c *.h       add C sources here and in subdirectories",
     "  ZAQ u texts *.txt          update TEXTS.ZAQ with newer files",
-    "  ZAQ l texts                list the contents of TEXTS.ZAQ",
+    "  ZAQ l texts                list the top-level files of TEXTS.ZAQ",
     "  ZAQ x src                  extract everything with its directories",
-    "  ZAQ t texts                test every file of TEXTS.ZAQ",
+    "  ZAQ t -r texts             test every file of TEXTS.ZAQ",
     "  ZAQ e texts readme.txt -o  extract README.TXT, overwriting it",
     "  ZAQ d texts old*.*         delete OLD*.* from TEXTS.ZAQ",
 };

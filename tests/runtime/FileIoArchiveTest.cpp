@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/runtime/fileio_fixture.h"
+#include "tests/runtime/FileIoFixture.h"
 
 namespace zaq::test {
 namespace {

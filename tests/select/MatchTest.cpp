@@ -138,7 +138,10 @@ TEST(PatternBufferTest, StopsTakingArgumentsWhenLessThan80BytesRemain) {
   // the next one does not; a short one still would, but reading has
   // stopped only below 80 bytes, so exactly one short record more is taken.
   NameArg big;
-  big.dir.Set(std::string(199, 'D') + "\\");
+  // A named string: GCC 12 takes the copy out of a temporary for one past
+  // its small buffer (-Warray-bounds).
+  const std::string deepDir = std::string(199, 'D') + "\\";
+  big.dir.Set(deepDir);
   PatternBuffer buf;
   size_t taken = 0;
   while (buf.HasRoom() && buf.Add(big)) ++taken;

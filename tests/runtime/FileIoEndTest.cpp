@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/runtime/fileio_fixture.h"
+#include "tests/runtime/FileIoFixture.h"
 
 namespace zaq::test {
 namespace {

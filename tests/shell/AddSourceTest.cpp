@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/fileio_fixture.h"
+#include "runtime/FileIoFixture.h"
 #include "shell/AddSource.h"
 
 namespace zaq::test {

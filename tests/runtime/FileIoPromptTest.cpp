@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/runtime/fileio_fixture.h"
+#include "tests/runtime/FileIoFixture.h"
 
 namespace zaq::test {
 namespace {

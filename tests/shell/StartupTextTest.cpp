@@ -102,9 +102,9 @@ TEST(HelpText, OutlineAndCrLf) {
   ShowHelpText(console);
   const std::string& out = term.output;
   EXPECT_EQ(term.keyReads + term.lineReads, 0);
-  for (const char* needle : {"Contents", "1. Usage", "2. Main defaults", "3. Answers at queries", "4. Commands",
+  for (const char* needle : {"Contents", "2.1 Usage", "2.4 Main defaults", "2.5 Answers at queries", "3. Commands",
                              "Adding commands", "Extracting commands", "Modifying commands", "Listing commands",
-                             "5. Options", "-c-t-l-hk-bd-e256", "except in passwords"})
+                             "4. Options", "-c-t-l-hk-bd-e256", "except in passwords"})
     EXPECT_NE(out.find(needle), std::string::npos) << needle;
   // Every option of both tables is documented.
   for (const char* opt : {"-a", "-b", "-c", "-d", "-e", "-f", "-g", "-i", "-j", "-k", "-l", "-m", "-n", "-o",
@@ -130,6 +130,16 @@ TEST(HelpText, ManualPageAgrees) {
   std::stringstream actual;
   actual << in.rdbuf();
   EXPECT_EQ(actual.str(), expected) << "run shell_tests with ZAQ_UPDATE_MAN=1 to remake " << path;
+  // The usual sections of a manual page, in their order.
+  size_t at = 0;
+  for (const char* section : {".SH NAME", ".SH \"SYNOPSIS\"", ".SH \"DESCRIPTION\"", ".SH \"COMMANDS\"",
+                              ".SH \"OPTIONS\"", ".SH \"EXIT STATUS\"", ".SH \"ENVIRONMENT\"", ".SH \"FILES\"",
+                              ".SH \"EXAMPLES\""}) {
+    const size_t found = expected.find(section, at);
+    ASSERT_NE(found, std::string::npos) << section;
+    at = found;
+  }
+  EXPECT_EQ(expected.find("Contents"), std::string::npos);
 }
 
 TEST(EnvironmentLine, PasswordsShownAsStars) {

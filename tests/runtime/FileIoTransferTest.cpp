@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 
 #include "runtime/dos/Break.h"
-#include "tests/runtime/fileio_fixture.h"
+#include "tests/runtime/FileIoFixture.h"
 
 namespace zaq::test {
 namespace {

@@ -2,7 +2,7 @@
 #include "shell/FileOptionActions.h"
 
 #include "shell/CommandLine.h"
-#include "tests/runtime/fileio_fixture.h"
+#include "tests/runtime/FileIoFixture.h"
 #include "CommandLineFixture.h"
 
 namespace zaq::test {
