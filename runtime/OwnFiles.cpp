@@ -14,8 +14,8 @@ void OwnFiles::Collect(FileIo& io) {
   haveArchive_ = io.FilePlaceOf(io.arcIn, archive_);
   if (haveArchive_) places_[count_++] = archive_;
   // The work files are made later under names no file holds, so none of
-  // them can be met by the walk; the list file named with -f is written
-  // under its own name.
+  // them but the name list's (Holds) can be met by the walk; the list file
+  // named with -f is written under its own name.
   if (io.settings().listOutName.given) {
     FileDesc list = io.listOut;
     FileIo::MarkInUse(list);
@@ -39,10 +39,15 @@ bool OwnFiles::IsVolumeOf(const dos::FilePlace& p) const {
 }
 
 bool OwnFiles::Holds(FileIo& io, uint8_t drive, const ShortName& name) const {
+  // The name list's own file is made while the walk goes on, when the
+  // list spills.
+  const bool listFile = io.listOut.IsOpen() && io.listOut.name == name;
   // Most names match none of the run's: no host call for them.
-  if (!NameMatches(name)) return false;
+  if (!NameMatches(name) && !listFile) return false;
   dos::FilePlace p;
   if (!io.host().FilePlaceOf(drive, {}, name, p)) return false;
+  dos::FilePlace spill;
+  if (listFile && io.FilePlaceOf(io.listOut, spill) && spill == p) return true;
   for (size_t i = 0; i < count_; ++i)
     if (places_[i] == p) return true;
   return IsVolumeOf(p);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "runtime/FileIo.h"
 #include "select/ListFileAccess.h"
@@ -14,16 +15,20 @@
 namespace zaq {
 
 // ListOut through the I/O layer. Creating, reading and writing leave the
-// current input and output as they were.
+// current input and output as they were. The file is created from the
+// directory that was present when the access was made: the disk walk moves
+// through the tree while the list spills, and the list is written out and
+// read back from where the walk began.
 class ListOutAccess : public ListFileAccess {
  public:
-  explicit ListOutAccess(FileIo& io) : io_(io) {}
+  explicit ListOutAccess(FileIo& io);
   bool Create() override;
   uint32_t ReadAt(uint64_t pos, uint8_t* buf, uint32_t count) override;
   bool WriteAt(uint64_t pos, const uint8_t* buf, uint32_t count) override;
 
  private:
   FileIo& io_;
+  std::string home_;  // the host directory present at the start
 };
 
 // Writes the list to ListOut in the work directory (a list that spilled

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 
+#include "runtime/dos/DosHost.h"
+
 namespace zaq {
 
+ListOutAccess::ListOutAccess(FileIo& io) : io_(io) {
+  if (!io.host().SavePlace(0, home_)) home_.clear();
+}
+
 bool ListOutAccess::Create() {
+  dos::DosHost& host = io_.host();
+  std::string here;
+  const bool moved = !home_.empty() && host.SavePlace(0, here) && here != home_ && host.ReturnTo(home_);
   FileDesc* const saved = io_.output;
   FileIo::MarkInUse(io_.listOut);
   io_.CreateDest(io_.listOut);
   io_.output = saved;
+  if (moved) host.ReturnTo(here);
   return io_.listOut.IsOpen();
 }
 

@@ -37,7 +37,7 @@ constexpr char kMarked = '\t';
 [[noreturn]] void NoMemory(FileIo& io) { io.AbortRun("\r\nFree memory too small"); }
 
 // DiskFile named by a list record (its drive, directory and name).
-bool PointDiskFileAt(FileIo& io, const NameList& list, uint32_t offset) {
+bool PointDiskFileAt(FileIo& io, const NameList& list, uint64_t offset) {
   RecordParts parts;
   if (!SplitRecord(list.RecordAt(offset), parts)) return false;
   ParsedName parsed;
@@ -57,7 +57,7 @@ void RewriteArchive(Run& run, NameList& list, ArchiveWriter& writer, Decider& de
   io.arcIn.position = 0;
   ArchiveEntry e;
   while (NextEntryOrAbort(io, reader, e)) {
-    const uint32_t rec = list.FindRecord(e.drive, e.dir.View(), e.header.name, s.fullPath);
+    const uint64_t rec = list.FindRecord(e.drive, e.dir.View(), e.header.name, s.fullPath);
     bool replace = false;
     if (rec != NameList::kNotFound && PointDiskFileAt(io, list, rec)) {
       replace = decider.DecideOverwriteAdd(e.header);
@@ -92,13 +92,17 @@ void RunAddCommand(Run& run) {
 
   // Phase 1: the names, walked on disk. The archive and the run's own work
   // files are never taken, whatever the patterns.
+  // The list spills into ListOut whenever its area fills, so that every
+  // file of a tree of any size is listed.
   NameList list(run.areas.Area(WorkAreas::kNameListSlot), s);
+  ListOutAccess spillFile(io);
+  list.SpillTo(&spillFile);
   OwnFiles own;
   own.Collect(io);
   FileIoDirectories disk(io, &own);
   WalkAllNames(disk, console, list, s, run.names);
   if (list.Empty()) io.FinishRun("\r\nNothing to do!");
-  const uint16_t count = list.Count();
+  const uint32_t count = list.Count();
 
   // Phase 2: the existing archive, or a new one.
   if (!run.areas.LayoutAddCopyBuffer()) NoMemory(io);

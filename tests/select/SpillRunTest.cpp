@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "IoFixture.h"
@@ -17,7 +18,13 @@ namespace {
 
 class SpillRunTest : public test::IoFixture {
  protected:
-  SpillRunTest() : access(io), list(area.data(), settings) { list.SpillTo(&access); }
+  SpillRunTest() : list(area.data(), settings) {}
+  void SetUp() override {
+    IoFixture::SetUp();
+    // Made in the test's directory: the list file is created from there.
+    access.emplace(io);
+    list.SpillTo(&*access);
+  }
 
   // 6,000 names, about 150 KB of records; every tenth name is excluded
   // again, so that records leave the spilled part too.
@@ -50,7 +57,7 @@ class SpillRunTest : public test::IoFixture {
     return n;
   }
 
-  ListOutAccess access;
+  std::optional<ListOutAccess> access;
   std::vector<uint8_t> area = std::vector<uint8_t>(NameList::kAreaSize);
   NameList list;
   std::string expected;
