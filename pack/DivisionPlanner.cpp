@@ -22,6 +22,7 @@ void DivisionPlanner::Offer(uint32_t position, uint16_t score) {
     kept_.insert(at, Candidate{score, position});
     haveLast_ = true;
     lastAdded_ = position;
+    lastScore_ = score;
   };
   if (kept_.size() < limit_) {
     insert();
@@ -31,6 +32,7 @@ void DivisionPlanner::Offer(uint32_t position, uint16_t score) {
   // one only, any other with the lowest entry.
   size_t rival = 0;
   if (haveLast_ && position - lastAdded_ < gap_) {
+    if (score <= lastScore_) return;
     while (kept_[rival].position != lastAdded_) ++rival;
   }
   if (score <= kept_[rival].score) return;

@@ -66,6 +66,7 @@ class DivisionPlanner {
   uint32_t gap_ = 0;         // G: competing with the last candidate added
   bool haveLast_ = false;
   uint32_t lastAdded_ = 0;
+  uint16_t lastScore_ = 0;
   std::vector<Candidate> kept_;
   std::vector<Division> division_;
   unsigned divisions_ = 0;

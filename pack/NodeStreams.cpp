@@ -94,6 +94,16 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
   if (raw_.size() < bytes) raw_.resize(bytes * 2);
   std::memset(raw_.data(), 0, bytes);
   uint8_t* raw = raw_.data();
+  // Each node collects its bits in a word and puts 56 of them at a time
+  // at its place; the area is zero, so OR-ing them in is enough.
+  auto put = [raw](uint32_t at, uint64_t bits, unsigned count) {
+    const uint64_t word = (bits << (64 - count)) >> (at & 7);
+    uint8_t* p = raw + (at >> 3);
+    const unsigned bytes = ((at & 7) + count + 7) / 8;
+    for (unsigned k = 0; k < bytes; ++k) p[k] |= static_cast<uint8_t>(word >> (56 - 8 * k));
+  };
+  std::memset(acc_, 0, nodes * sizeof acc_[0]);
+  std::memset(fill_, 0, nodes);
   for (unsigned k = 0; k < stretchCount; ++k) {
     const uint8_t* p = symbols + stretches[k].first;
     for (uint32_t i = 0; i < stretches[k].count; ++i) {
@@ -102,11 +112,18 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
       const uint32_t c = code.Code(s);
       const uint16_t* path = code.Path(s);
       for (unsigned d = 0; d < len; ++d) {
-        const uint32_t at = cursor_[path[d]]++;
-        if ((c >> (len - 1 - d)) & 1) raw[at >> 3] |= static_cast<uint8_t>(0x80u >> (at & 7));
+        const unsigned node = path[d];
+        acc_[node] = (acc_[node] << 1) | ((c >> (len - 1 - d)) & 1);
+        if (++fill_[node] == 56) {
+          put(cursor_[node], acc_[node], 56);
+          cursor_[node] += 56;
+          fill_[node] = 0;
+        }
       }
     }
   }
+  for (unsigned node = 0; node < nodes; ++node)
+    if (fill_[node]) put(cursor_[node], acc_[node], fill_[node]);
   sets.Write(out, raw, passes_, nodes, threshold);
 }
 

@@ -69,8 +69,21 @@ class BitReader {
 
  private:
   // Tops up the accumulator from the input buffer, refilling the buffer
-  // from the packed area when it runs dry.
-  void Fill() {
+  // from the packed area when it runs dry. Kept out of line so that Bit
+  // and Bits stay small enough to inline.
+  [[gnu::noinline]] void Fill() {
+    if (len_ - pos_ >= 8) {
+      // Eight bytes at once; the bits below the whole bytes taken are the
+      // start of the next byte, which the next top-up writes again in place.
+      uint64_t v = 0;
+      for (unsigned k = 0; k < 8; ++k) v = v << 8 | buf_[pos_ + k];
+      acc_ |= v >> accBits_;
+      const unsigned bytes = (63 - accBits_) >> 3;
+      pos_ += bytes;
+      loaded_ += bytes;
+      accBits_ += bytes * 8;
+      return;
+    }
     while (accBits_ <= 56) {
       if (pos_ == len_ && !Refill()) return;
       acc_ |= uint64_t{buf_[pos_++]} << (56 - accBits_);

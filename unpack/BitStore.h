@@ -1,5 +1,9 @@
-// A fixed array of bits addressed by bit index, MSB first within a byte:
-// the side buffer that holds decoded node streams and extra-bit planes.
+// A fixed array of bits addressed by bit index, held in 64-bit words with
+// bit i at bit i % 64 of word i / 64 (the first bit lowest, so that a word
+// reads as the next 64 bits of a stream): the side buffer that holds
+// decoded node streams and extra-bit planes. Whole words are written and
+// read at once; one spare word past the end lets Peek read across a word
+// boundary anywhere inside.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +13,42 @@ namespace zaq {
 
 class BitStore {
  public:
-  explicit BitStore(uint32_t bits) : bits_(bits), data_(new uint8_t[(bits + 7) / 8]()) {}
+  explicit BitStore(uint32_t bits) : bits_(bits), words_(new uint64_t[bits / 64 + 2]()) {}
   uint32_t Capacity() const { return bits_; }
-  unsigned Get(uint32_t i) const { return (data_[i >> 3] >> (7 - (i & 7))) & 1u; }
+  unsigned Get(uint32_t i) const { return static_cast<unsigned>(words_[i >> 6] >> (i & 63)) & 1u; }
   void Set(uint32_t i, unsigned b) {
-    uint8_t m = static_cast<uint8_t>(0x80u >> (i & 7));
-    if (b)
-      data_[i >> 3] |= m;
-    else
-      data_[i >> 3] &= static_cast<uint8_t>(~m);
+    const uint64_t m = uint64_t{1} << (i & 63);
+    words_[i >> 6] = b ? words_[i >> 6] | m : words_[i >> 6] & ~m;
   }
-  // The low n bits of v (n <= 32), most significant first, at bit i.
-  void Put(uint32_t i, uint32_t v, unsigned n) {
-    while (n) {
-      const unsigned room = 8 - (i & 7);
-      const unsigned take = room < n ? room : n;
-      const unsigned shift = room - take;
-      const uint8_t bits = static_cast<uint8_t>((v >> (n - take)) & ((1u << take) - 1));
-      const uint8_t mask = static_cast<uint8_t>(((1u << take) - 1) << shift);
-      uint8_t& byte = data_[i >> 3];
-      byte = static_cast<uint8_t>((byte & ~mask) | (bits << shift));
-      i += take;
-      n -= take;
-    }
+  // The 64 bits from bit i on, bit i lowest (i <= Capacity()).
+  uint64_t Peek(uint32_t i) const {
+    const uint32_t k = i >> 6, shift = i & 63;
+    const uint64_t low = words_[k] >> shift;
+    return shift ? low | words_[k + 1] << (64 - shift) : low;
   }
+  // Word k, holding bits 64k to 64k + 63.
+  uint64_t& Word(uint32_t k) { return words_[k]; }
+  uint64_t Word(uint32_t k) const { return words_[k]; }
 
  private:
   uint32_t bits_;
-  std::unique_ptr<uint8_t[]> data_;
+  std::unique_ptr<uint64_t[]> words_;
 };
+
+// Ones in a word, portably (the bit-sliced count; no table, no branch).
+inline unsigned CountOnes(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
+}
+
+// Bit order of a word reversed: bit 0 becomes bit 63.
+inline uint64_t ReverseBits(uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  return __builtin_bswap64(x);
+}
 
 }  // namespace zaq

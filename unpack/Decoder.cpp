@@ -8,7 +8,6 @@ namespace zaq {
 namespace {
 
 constexpr uint32_t kInputSize = 65536;
-constexpr uint32_t kHistorySize = 65536;
 constexpr uint32_t kMaxDictionary = 65532;
 // N1 is at most 65536; N2 at most 65536, so at most 65535 tokens, each with
 // at most a long-length code and a distance code.
@@ -37,7 +36,6 @@ Decoder::Decoder(const Settings& settings)
       oldFormat_(settings.variant == StreamVariant::Old0),
       substituteFinalRun_(settings.FilterDistance() != 0),
       input_(new uint8_t[kInputSize]),
-      history_(new uint8_t[kHistorySize]()),
       tokens_(new uint8_t[kMaxTokens]),
       values_(new uint8_t[kMaxValues]),
       literals_(new uint8_t[kMaxLiterals]),
@@ -69,9 +67,7 @@ DecodeResult Decoder::DecodeEntry(BlockIo& io, uint32_t packedLength, uint32_t o
   // The dictionary ends just before history position 0. A solid archive
   // primes only its first decoded entry; the others continue its history.
   if (dictionaryLength_ && !(settings_.solid && primed_)) {
-    std::memcpy(history_.get() + kHistorySize - dictionaryLength_, dictionary_.get(),
-                dictionaryLength_);
-    hpos_ = 0;
+    history_.Prime(dictionary_.get(), static_cast<uint32_t>(dictionaryLength_));
   }
   primed_ = true;
 
@@ -132,13 +128,45 @@ uint16_t Decoder::DistanceValue(uint8_t code, uint32_t extra) {
   return v;
 }
 
+// Bytes that enter the history and the output alike.
+void Decoder::EmitSpan(const uint8_t* p, uint32_t n) {
+  out_.Write(p, n);
+  while (n) {
+    history_.MakeRoom();
+    const uint32_t piece = n < history_.Room() ? n : history_.Room();
+    std::memcpy(history_.Next(), p, piece);
+    history_.Advance(piece);
+    p += piece;
+    n -= piece;
+  }
+}
+
 bool Decoder::Run(uint32_t from, uint32_t to, bool substitute) {
+  if (from == to) return true;
   if (!Room(to - from)) return false;
   produced_ += to - from;
-  for (uint32_t k = from; k < to; ++k) {
-    uint8_t b = literals_[k];
-    if (substitute && b == escape_) b = kMarker;
-    EmitLiteral(b);
+  const uint8_t* lit = literals_.get();
+  if (!substitute) {
+    if (delta_) EmitLiteral(lit[from++]);
+    EmitSpan(lit + from, to - from);
+    return true;
+  }
+  // The escape byte stands for 0x0F. The literal stream stays as decoded
+  // (an observer may read it), so the bytes are rewritten on their way into
+  // the history.
+  const uint8_t escape = escape_;
+  if (delta_) {
+    EmitLiteral(lit[from] == escape ? kMarker : lit[from]);
+    ++from;
+  }
+  while (from < to) {
+    history_.MakeRoom();
+    const uint32_t piece = std::min(to - from, history_.Room());
+    uint8_t* dst = history_.Next();
+    for (uint32_t k = 0; k < piece; ++k) dst[k] = lit[from + k] == escape ? kMarker : lit[from + k];
+    out_.Write(dst, piece);
+    history_.Advance(piece);
+    from += piece;
   }
   return true;
 }
@@ -146,21 +174,31 @@ bool Decoder::Run(uint32_t from, uint32_t to, bool substitute) {
 bool Decoder::Match(uint64_t length, uint64_t distance, bool& collapsed) {
   if (!Room(length)) return false;
   produced_ += length;
-  const uint32_t n = static_cast<uint32_t>(length);
-  const uint16_t back = static_cast<uint16_t>(distance);
-  collapsed =
-      length >= settings_.collapseLength && distance <= 0x8000 + length / 2;
+  // Distances are taken mod 65536 (0 standing for 65536), as in a ring.
+  const uint32_t back = static_cast<uint32_t>(((distance - 1) & 0xFFFF) + 1);
+  collapsed = length >= settings_.collapseLength && distance <= 0x8000 + length / 2;
   if (!collapsed) {
-    // Forward byte copy, so a distance shorter than the length repeats.
-    for (uint32_t k = 0; k < n; ++k) Emit(history_[static_cast<uint16_t>(hpos_ - back)]);
+    for (uint64_t left = length; left > 0;) {
+      history_.MakeRoom();
+      const uint32_t piece = left < history_.Room() ? static_cast<uint32_t>(left) : history_.Room();
+      uint8_t* dst = history_.Next();
+      CopyForwardOver(dst, dst - back, piece, back);
+      out_.Write(dst, piece);
+      history_.Advance(piece);
+      left -= piece;
+    }
   } else {
     // Output only; the history does not advance. Past the distance the copy
     // continues from the match's own output.
-    const uint16_t src = static_cast<uint16_t>(hpos_ - back);
-    const uint32_t fromHistory = distance < length ? static_cast<uint32_t>(distance) : n;
-    const uint32_t start = out_.Position();
-    for (uint32_t k = 0; k < fromHistory; ++k) out_.Put(history_[static_cast<uint16_t>(src + k)]);
-    for (uint32_t k = 0; k < n - fromHistory; ++k) out_.Put(out_.At(start + k));
+    const uint64_t fromHistory = distance < length ? distance : length;
+    if (fromHistory <= back) {
+      out_.Write(history_.Next() - back, fromHistory);
+    } else {
+      // Beyond 65536 bytes the source goes round the ring.
+      const uint16_t src = static_cast<uint16_t>(history_.RingPosition() - back);
+      for (uint64_t k = 0; k < fromHistory; ++k) out_.Put(history_.AtRing(static_cast<uint16_t>(src + k)));
+    }
+    out_.Repeat(static_cast<uint32_t>(fromHistory), length - fromHistory);
   }
   if (distance < settings_.deltaLimit && distance > length) {
     delta_ = 1;
@@ -177,8 +215,8 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
   const uint64_t unit = settings_.elementSize;
   uint32_t li = 0, longIndex = 0, distIndex = 0;
   for (uint32_t i = 0; i < tokens; ++i) {
-    uint32_t end = li;
-    while (end < literals && lit[end] != kMarker) ++end;
+    const void* marker = std::memchr(lit + li, kMarker, literals - li);
+    const uint32_t end = marker ? static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - lit) : literals;
     if (!Run(li, end, true)) return false;
     if (observer_ && end > li) observer_->OnLiterals(end - li);
     li = end;

@@ -15,6 +15,7 @@
 #include "unpack/BitStore.h"
 #include "unpack/DecodeObserver.h"
 #include "unpack/ExtraBits.h"
+#include "unpack/History.h"
 #include "unpack/OutputRing.h"
 #include "unpack/SequenceDecoder.h"
 #include "unpack/Unfilter.h"
@@ -72,18 +73,15 @@ class Decoder {
   BlockEnd DecodeBlock();
   bool Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes);
   bool Room(uint64_t n) const { return n <= limit_ - produced_; }
-  void Emit(uint8_t b) {
-    history_[hpos_] = b;
-    hpos_ = static_cast<uint16_t>(hpos_ + 1);
-    out_.Put(b);
-  }
   void EmitLiteral(uint8_t b) {
     if (delta_) {
-      b = static_cast<uint8_t>(b + history_[static_cast<uint16_t>(hpos_ - deltaDistance_)]);
+      b = static_cast<uint8_t>(b + history_.Back(deltaDistance_));
       --delta_;
     }
-    Emit(b);
+    history_.Append(b);
+    out_.Put(b);
   }
+  void EmitSpan(const uint8_t* p, uint32_t n);
   bool Run(uint32_t from, uint32_t to, bool substitute);
   bool Match(uint64_t length, uint64_t distance, bool& collapsed);
   uint16_t LongValue(uint8_t code, uint32_t extra) const;
@@ -96,7 +94,7 @@ class Decoder {
   const bool substituteFinalRun_;
 
   std::unique_ptr<uint8_t[]> input_;
-  std::unique_ptr<uint8_t[]> history_;
+  History history_;  // kept across entries, with its position
   std::unique_ptr<uint8_t[]> tokens_;
   std::unique_ptr<uint8_t[]> values_;
   std::unique_ptr<uint8_t[]> literals_;
@@ -111,8 +109,6 @@ class Decoder {
   Unfilter unfilter_;
   DecodeObserver* observer_ = nullptr;
 
-  // Kept across entries.
-  uint16_t hpos_ = 0;
   bool primed_ = false;
 
   // Per entry.

@@ -11,7 +11,8 @@ ExtraBits::ExtraBits(BitReader& in, BitStore& side, uint32_t maxTokens)
       longWidth_(new uint8_t[maxTokens]),
       distWidth_(new uint8_t[maxTokens]),
       long_(new uint16_t[maxTokens]),
-      dist_(new uint16_t[maxTokens]) {}
+      dist_(new uint16_t[maxTokens]),
+      grouped_(new uint16_t[2 * maxTokens]) {}
 
 bool ExtraBits::ReadPlane(uint32_t pos, uint32_t n, bool paired, unsigned threshold) {
   uint32_t ones = 0;
@@ -51,32 +52,47 @@ bool ExtraBits::Read(const uint8_t* tokens, uint32_t t, const uint8_t* longCodes
 }
 
 // Current format: per table and width, one plane per bit position, each
-// holding that bit of every value of the group.
+// holding that bit of every value of the group. Each plane starts on a
+// word of the side buffer, as the pair decoder wants.
 bool ExtraBits::ReadByWidth(uint32_t counts[2][32], bool paired, unsigned threshold) {
-  uint32_t start[2][32] = {};
+  uint32_t start[2][32] = {}, stride[2][32] = {};
   uint32_t pos = 0;
   for (unsigned table = 0; table < 2; ++table) {
     for (unsigned w = 1; w < 32; ++w) {
       const uint32_t c = counts[table][w];
       start[table][w] = pos;
+      stride[table][w] = (c + 63) & ~uint32_t{63};
       for (unsigned k = 0; k < w && c; ++k) {
         if (!ReadPlane(pos, c, paired, threshold)) return false;
-        pos += c;
+        pos += stride[table][w];
       }
     }
   }
+  // Each group's values, plane after plane (each plane read in order), then
+  // handed to the entries of the group in token order.
+  uint32_t next[2][32];
+  uint32_t at = 0;
   for (unsigned table = 0; table < 2; ++table) {
-    uint32_t seen[32] = {};
-    for (uint32_t i = 0; i < Entries(table); ++i) {
-      const unsigned w = Width(table, i);
-      if (w == 0) continue;
+    for (unsigned w = 1; w < 32; ++w) {
       const uint32_t c = counts[table][w];
-      const uint32_t j = seen[w]++;
-      uint32_t v = 0;
-      for (unsigned k = 0; k < w; ++k) v = (v << 1) | side_.Get(start[table][w] + k * c + j);
-      Value(table, i) = static_cast<uint16_t>(v);
+      next[table][w] = at;
+      uint16_t* values = grouped_.get() + at;
+      for (uint32_t j = 0; j < c; ++j) values[j] = 0;
+      for (unsigned k = 0; k < w && c; ++k) {
+        const uint32_t plane = start[table][w] + k * stride[table][w];
+        for (uint32_t j = 0; j < c; j += 64) {
+          uint64_t word = side_.Word((plane + j) >> 6);
+          const uint32_t end = c - j < 64 ? c : j + 64;
+          for (uint32_t i = j; i < end; ++i, word >>= 1)
+            values[i] = static_cast<uint16_t>(values[i] << 1 | (word & 1));
+        }
+      }
+      at += c;
     }
   }
+  for (unsigned table = 0; table < 2; ++table)
+    for (uint32_t i = 0; i < Entries(table); ++i)
+      if (const unsigned w = Width(table, i)) Value(table, i) = grouped_[next[table][w]++];
   return true;
 }
 

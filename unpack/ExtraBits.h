@@ -40,6 +40,7 @@ class ExtraBits {
   PairDecoder pair_;
   std::unique_ptr<uint8_t[]> longWidth_, distWidth_;
   std::unique_ptr<uint16_t[]> long_, dist_;
+  std::unique_ptr<uint16_t[]> grouped_;  // values of both tables by group, while the planes are read
   uint32_t longCount_ = 0, distCount_ = 0;
 };
 

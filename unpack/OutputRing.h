@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "runtime/BlockIo.h"
+#include "unpack/CopyForward.h"
 #include "unpack/StreamFormat.h"
 #include "unpack/Unfilter.h"
 #include "zaq/EntryChecksum.h"
@@ -30,11 +32,40 @@ class OutputRing {
 
   void Put(uint8_t b) {
     ring_[pos_] = b;
-    pos_ = (pos_ + 1) & 0xFFFF;
-    if ((pos_ & (kHalf - 1)) == 0) Flush();
+    Advance(1);
+  }
+  // n bytes, in pieces that end at the halves.
+  void Write(const uint8_t* p, uint64_t n) {
+    while (n) {
+      const uint32_t piece = n < Room() ? static_cast<uint32_t>(n) : Room();
+      std::memcpy(ring_.get() + pos_, p, piece);
+      p += piece;
+      n -= piece;
+      Advance(piece);
+    }
+  }
+  // n bytes copied forward from distance positions back in the ring (taken
+  // mod 65536), so that a distance shorter than n repeats.
+  void Repeat(uint32_t distance, uint64_t n) {
+    distance &= 0xFFFF;
+    while (n) {
+      const uint32_t src = (pos_ - distance) & 0xFFFF;
+      uint32_t piece = n < Room() ? static_cast<uint32_t>(n) : Room();
+      if (piece > 65536 - src) piece = 65536 - src;
+      uint8_t* dst = ring_.get() + pos_;
+      if (src < pos_)
+        CopyForward(dst, ring_.get() + src, piece, pos_ - src);
+      else if (src > pos_)  // round the ring: older bytes, none of them rewritten yet
+        std::memmove(dst, ring_.get() + src, piece);
+      n -= piece;
+      Advance(piece);
+    }
   }
   uint8_t At(uint32_t p) const { return ring_[p & 0xFFFF]; }
   uint32_t Position() const { return pos_; }
+
+  // Bytes that fit before the current half ends.
+  uint32_t Room() const { return kHalf - (pos_ & (kHalf - 1)); }
 
   // Writes what the current half holds beyond the last write.
   void Flush() {
@@ -58,6 +89,11 @@ class OutputRing {
   bool Stopped() const { return stopped_; }
 
  private:
+  void Advance(uint32_t n) {
+    pos_ = (pos_ + n) & 0xFFFF;
+    if ((pos_ & (kHalf - 1)) == 0) Flush();
+  }
+
   std::unique_ptr<uint8_t[]> ring_;
   std::unique_ptr<uint8_t[]> plain_;
   BlockIo* io_ = nullptr;

@@ -1,100 +1,83 @@
 #include "unpack/PairDecoder.h"
 
-#include <bit>
-
 namespace zaq {
 
 namespace {
+
 // Each level halves the length, so 32 levels cover any 32-bit length; a
 // deeper nesting only comes from a threshold of 0 or 1 looping on itself.
 constexpr unsigned kMaxDepth = 40;
+
+uint32_t WordAligned(uint32_t bit) { return (bit + 63) & ~uint32_t{63}; }
+
+struct PortableOps {
+  // The low bits of bits, in order, at the positions of mask's ones.
+  static uint64_t Deposit(uint64_t bits, uint64_t mask) {
+    uint64_t out = 0;
+    for (; mask; mask &= mask - 1, bits >>= 1)
+      if (bits & 1) out |= mask & -mask;
+    return out;
+  }
+  static uint32_t Count(uint64_t x) { return CountOnes(x); }
+};
+
+uint32_t CombinePortable(uint64_t* words, const PairLevel& level, bool adapts) {
+  return PairCombine<PortableOps>::Combine(words, level, adapts);
+}
+
+// The deposit instruction is microcoded, and slower than the portable loop,
+// on the first two generations of one maker's processors that have it.
+PairCombineFn ChooseCombine() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") &&
+      !__builtin_cpu_is("znver2"))
+    if (PairCombineFn fast = Bmi2PairCombine()) return fast;
+#endif
+  return &CombinePortable;
+}
+
 }  // namespace
+
+PairCombineFn PortablePairCombine() { return &CombinePortable; }
+
+PairDecoder::PairDecoder(BitReader& reader, BitStore& side)
+    : in_(reader), side_(side), combine_(ChooseCombine()) {}
 
 bool PairDecoder::CopyRaw(uint32_t pos, uint32_t n, uint32_t& ones) {
   if (!Fits(pos, n)) return false;
   ones = 0;
-  uint32_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const uint32_t v = in_.Bits(32);
-    side_.Put(pos + i, v, 32);
-    ones += static_cast<uint32_t>(std::popcount(v));
-  }
-  if (i < n) {
-    const unsigned rest = n - i;
-    const uint32_t v = in_.Bits(rest);
-    side_.Put(pos + i, v, rest);
-    ones += static_cast<uint32_t>(std::popcount(v));
+  for (uint32_t i = 0; i < n; i += 64) {
+    // The stream's bits come first bit highest; the store wants it lowest.
+    const unsigned take = n - i < 64 ? n - i : 64;
+    uint64_t v = take > 32 ? uint64_t{in_.Bits(take - 32)} << 32 | in_.Bits(32) : in_.Bits(take);
+    ones += CountOnes(v);
+    side_.Word((pos + i) >> 6) = ReverseBits(v) >> (64 - take);
   }
   return true;
 }
 
 bool PairDecoder::Decode(uint32_t pos, uint32_t n, unsigned threshold, uint32_t& ones) {
   threshold_ = threshold;
-  uint32_t beforeLast = 0;
-  return DecodeLevel(pos, n, 0, ones, beforeLast);
+  return DecodeLevel(pos, n, 0, ones);
 }
 
-bool PairDecoder::DecodeLevel(uint32_t pos, uint32_t n, unsigned depth, uint32_t& ones,
-                              uint32_t& onesBeforeLast) {
+bool PairDecoder::DecodeLevel(uint32_t pos, uint32_t n, unsigned depth, uint32_t& ones) {
   if (!Fits(pos, n)) return false;
-  if (n < threshold_ || in_.Bit() == 0) {
-    if (!CopyRaw(pos, n, ones)) return false;
-    onesBeforeLast = n ? ones - side_.Get(pos + n - 1) : 0;
-    return true;
-  }
+  if (n < threshold_ || in_.Bit() == 0) return CopyRaw(pos, n, ones);
   if (depth >= kMaxDepth || in_.Failed()) return false;
 
-  unsigned dominant = in_.Bit();  // 0: pair 00, 1: pair 11
+  const unsigned dominant = in_.Bit();
   const uint32_t lenA = n - n / 2;
-  const uint32_t a = pos + n;
-  uint32_t onesA = 0, onesALead = 0;
-  if (!DecodeLevel(a, lenA, depth + 1, onesA, onesALead)) return false;
-  const bool odd = (n & 1) != 0;
-  const uint32_t lenB = odd ? onesALead : onesA;  // a lone last bit has no B bit
-  const uint32_t b = a + lenA;
-  uint32_t onesB = 0, onesBLead = 0;
-  if (!DecodeLevel(b, lenB, depth + 1, onesB, onesBLead)) return false;
-  const uint32_t c = b + lenB;
-  uint32_t onesC = 0, onesCLead = 0;
-  if (!DecodeLevel(c, onesB, depth + 1, onesC, onesCLead)) return false;
-
-  // Only the outermost level adapts its dominant pair: a uniform pair that
-  // repeats the uniform pair before it becomes dominant.
-  const bool adapts = depth == 0;
-  unsigned lastUniform = dominant;
-  uint32_t ib = b, ic = c;
-  ones = 0;
-  const uint32_t pairs = n / 2;
-  for (uint32_t k = 0; k < pairs; ++k) {
-    unsigned first, second;
-    if (side_.Get(a + k) == 0) {
-      first = second = dominant;
-    } else if (side_.Get(ib++) == 0) {
-      first = second = dominant ^ 1u;
-    } else if (side_.Get(ic++) == 0) {
-      first = 1;
-      second = 0;
-    } else {
-      first = 0;
-      second = 1;
-    }
-    if (adapts && first == second) {
-      if (first == lastUniform) dominant = first;
-      lastUniform = first;
-    }
-    side_.Set(pos + 2 * k, first);
-    side_.Set(pos + 2 * k + 1, second);
-    ones += first + second;
-  }
-  unsigned last = 0;
-  if (odd) {
-    last = side_.Get(a + pairs);
-    side_.Set(pos + n - 1, last);
-    ones += last;
-  } else if (n) {
-    last = side_.Get(pos + n - 1);
-  }
-  onesBeforeLast = ones - last;
+  const uint32_t a = WordAligned(pos + n);
+  uint32_t onesA = 0, onesB = 0, onesC = 0;
+  if (!DecodeLevel(a, lenA, depth + 1, onesA)) return false;
+  // A lone last bit has no B bit.
+  const uint32_t lenB = (n & 1) ? onesA - side_.Get(a + lenA - 1) : onesA;
+  const uint32_t b = WordAligned(a + lenA);
+  if (!DecodeLevel(b, lenB, depth + 1, onesB)) return false;
+  const uint32_t c = WordAligned(b + lenB);
+  if (!DecodeLevel(c, onesB, depth + 1, onesC)) return false;
+  ones = combine_(&side_.Word(0), PairLevel{pos, n, a, b, c, dominant}, depth == 0);
   return true;
 }
 

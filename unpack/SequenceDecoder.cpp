@@ -1,6 +1,7 @@
 #include "unpack/SequenceDecoder.h"
 
 #include <cstring>
+#include <utility>
 
 namespace zaq {
 
@@ -11,7 +12,10 @@ SequenceDecoder::SequenceDecoder(BitReader& in, BitStore& side,
       pair_(in, side),
       thresholds_(thresholds),
       maxSymbols_(maxSymbols),
-      divisions_(new Division[maxSymbols]) {
+      divisions_(new Division[maxSymbols]),
+      positions_{std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols]),
+                 std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols])},
+      shared_(new uint8_t[maxSymbols]) {
   flat5_.BuildFlat(5);
   flat8_.BuildFlat(8);
   ResetTables();
@@ -32,40 +36,102 @@ void SequenceDecoder::Report(unsigned kind, const uint8_t* out, uint32_t first, 
       DivisionView{kind, first, count, coding, AlphabetBits(kind), lengths, out + first});
 }
 
-bool SequenceDecoder::ReadNodeStreams(const CodeTree& tree, unsigned kind, uint32_t total) {
+// The code's node streams come root first, then depth by depth, each node's
+// stream holding one bit per symbol through it, in symbol order. So each
+// node is decoded whole as its stream arrives: bit k sends the k-th symbol
+// position through the node on to one child. A leaf child writes its symbol
+// there; an internal child appends the position to its own list, which its
+// stream will route in turn.
+bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
+                                    uint8_t* symbols) {
   const bool paired = in_.Bit() != 0;
-  uint32_t pos = 0;
+  uint32_t* from = positions_[0].get();
+  uint32_t* to = positions_[1].get();
+  for (uint32_t k = 0; k < total; ++k) from[k] = k;
   count_[0] = total;
+  start_[0] = 0;
+  unsigned depth = 0;
+  uint32_t fill = 0;
   for (unsigned i = 0; i < tree.InternalCount(); ++i) {
     const unsigned node = tree.Internal(i);
+    if (tree.Depth(node) != depth) {
+      depth = tree.Depth(node);
+      std::swap(from, to);
+      fill = 0;
+    }
     const uint32_t n = count_[node];
     uint32_t ones = 0;
-    const bool ok = paired ? pair_.Decode(pos, n, thresholds_[kind], ones) : pair_.CopyRaw(pos, n, ones);
+    const bool ok = paired ? pair_.Decode(0, n, thresholds_[kind], ones) : pair_.CopyRaw(0, n, ones);
     if (!ok || in_.Failed()) return false;
-    next_[node] = pos;
-    pos += n;
     const unsigned zeroChild = tree.Child(node, 0), oneChild = tree.Child(node, 1);
     if (!tree.IsLeaf(zeroChild)) count_[zeroChild] = n - ones;
     if (!tree.IsLeaf(oneChild)) count_[oneChild] = ones;
+    Route(from + start_[node], n, tree, node, to, fill, symbols);
   }
   return true;
 }
 
-// Every node's stream holds exactly one bit per symbol passing through it,
-// so a walk never reads past the stream it is in.
-uint8_t SequenceDecoder::NextSymbol(const CodeTree& tree) {
-  unsigned n = 0;
-  for (;;) {
-    const uint16_t link = tree.Link(n, side_.Get(next_[n]++));
-    if (link & CodeTree::kLeafLink) return static_cast<uint8_t>(link);
-    n = link;
+namespace {
+
+// Sends n positions through one node by its stream (bits, first bit lowest).
+// A leaf child writes its symbol at the position; an internal child appends
+// the position to its list. Where one child is a leaf and the other is not,
+// every position takes both ways without a branch: the leaf's list is a
+// sink that does not advance, and the symbol written towards the internal
+// child is a placeholder that a deeper node overwrites.
+template <bool kLeaf0, bool kLeaf1>
+void RouteBits(const uint64_t* bits, const uint32_t* from, uint32_t n, const uint8_t leaf[2],
+               uint32_t* zeros, uint32_t* ones, uint8_t* symbols) {
+  for (uint32_t k = 0; k < n; k += 64) {
+    uint64_t word = bits[k >> 6];
+    const uint32_t end = n - k < 64 ? n : k + 64;
+    for (uint32_t j = k; j < end; ++j, word >>= 1) {
+      const unsigned bit = static_cast<unsigned>(word & 1);
+      const uint32_t p = from[j];
+      if constexpr (kLeaf0 || kLeaf1) symbols[p] = leaf[bit];
+      if constexpr (!(kLeaf0 && kLeaf1)) {
+        *(bit ? ones : zeros) = p;
+        if constexpr (!kLeaf0) zeros += bit ^ 1;
+        if constexpr (!kLeaf1) ones += bit;
+      }
+    }
   }
+}
+
+}  // namespace
+
+void SequenceDecoder::Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node,
+                            uint32_t* to, uint32_t& fill, uint8_t* symbols) {
+  uint32_t sink = 0;
+  uint32_t* list[2];
+  uint8_t leaf[2];
+  bool isLeaf[2];
+  for (unsigned b = 0; b < 2; ++b) {
+    const uint16_t link = tree.Link(node, b);
+    isLeaf[b] = (link & CodeTree::kLeafLink) != 0;
+    leaf[b] = static_cast<uint8_t>(link);
+    if (isLeaf[b]) {
+      list[b] = &sink;
+    } else {
+      start_[link] = fill;
+      list[b] = to + fill;
+      fill += count_[link];
+    }
+  }
+  const uint64_t* bits = &side_.Word(0);
+  if (isLeaf[0] && isLeaf[1])
+    RouteBits<true, true>(bits, from, n, leaf, list[0], list[1], symbols);
+  else if (isLeaf[0])
+    RouteBits<true, false>(bits, from, n, leaf, list[0], list[1], symbols);
+  else if (isLeaf[1])
+    RouteBits<false, true>(bits, from, n, leaf, list[0], list[1], symbols);
+  else
+    RouteBits<false, false>(bits, from, n, leaf, list[0], list[1], symbols);
 }
 
 bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count) {
   const CodeTree& tree = kind == kKindToken ? flat5_ : flat8_;
-  if (!ReadNodeStreams(tree, kind, count)) return false;
-  for (uint32_t i = 0; i < count; ++i) out[first + i] = NextSymbol(tree);
+  if (!DecodeSymbols(tree, kind, count, out + first)) return false;
   Report(kind, out, first, count, DivisionCoding::Flat, nullptr);
   return true;
 }
@@ -108,10 +174,14 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
     if (!tree_.Build(lengths, alphabet)) return false;
     uint32_t end = i + 1, total = divisions_[i].count;
     while (end < divisions && divisions_[end].type == kShared) total += divisions_[end++].count;
-    if (!ReadNodeStreams(tree_, kind, total)) return false;
-    for (uint32_t d = i; d < end; ++d) {
+    // One division alone decodes in place; shared ones are spread after.
+    const bool alone = end == i + 1;
+    uint8_t* symbols = alone ? out + divisions_[i].first : shared_.get();
+    if (!DecodeSymbols(tree_, kind, total, symbols)) return false;
+    for (uint32_t d = i, k = 0; d < end; ++d) {
       const Division& div = divisions_[d];
-      for (uint32_t k = 0; k < div.count; ++k) out[div.first + k] = NextSymbol(tree_);
+      if (!alone) std::memcpy(out + div.first, symbols + k, div.count);
+      k += div.count;
       Report(kind, out, div.first, div.count, DivisionCoding::Table, lengths);
     }
     base = lengths;

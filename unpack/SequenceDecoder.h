@@ -38,8 +38,9 @@ class SequenceDecoder {
     uint32_t count;
   };
 
-  bool ReadNodeStreams(const CodeTree& tree, unsigned kind, uint32_t total);
-  uint8_t NextSymbol(const CodeTree& tree);
+  bool DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total, uint8_t* symbols);
+  void Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node, uint32_t* to,
+             uint32_t& fill, uint8_t* symbols);
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
   void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
               DivisionCoding coding, const uint8_t* lengths);
@@ -53,8 +54,13 @@ class SequenceDecoder {
   CodeTree flat5_, flat8_, tree_;
   uint8_t saved_[3][256];
   uint8_t tables_[2][256];
-  uint32_t count_[CodeTree::kMaxNodes];
-  uint32_t next_[CodeTree::kMaxNodes];  // side-buffer position of each node's next bit
+  // Symbol positions passing through the nodes of one depth, node after
+  // node in transmission order; one array for the depth being read, one for
+  // the depth below it.
+  std::unique_ptr<uint32_t[]> positions_[2];
+  std::unique_ptr<uint8_t[]> shared_;  // symbols of a table shared by several divisions
+  uint32_t count_[CodeTree::kMaxNodes];  // symbols passing through each internal node
+  uint32_t start_[CodeTree::kMaxNodes];  // where their positions are
   DecodeObserver* observer_ = nullptr;
 };
 

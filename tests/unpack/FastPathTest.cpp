@@ -1,0 +1,73 @@
+// The decoder's fast paths against their plain forms: the pair combine with
+// and without the processor's deposit instruction, the unfilter over pieces
+// of every small size, the forward copies at every short distance.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "unpack/BitStore.h"
+#include "unpack/CopyForward.h"
+#include "unpack/PairCombine.h"
+#include "unpack/Unfilter.h"
+
+namespace zaq {
+namespace {
+
+// Random A, B and C regions for levels of many lengths, combined by both
+// variants (where the machine has the fast one), adapting and not.
+TEST(FastPath, PairCombineVariantsAgree) {
+  const PairCombineFn fast = Bmi2PairCombine();
+  if (!fast || !__builtin_cpu_supports("bmi2")) GTEST_SKIP() << "no deposit instruction here";
+  std::mt19937_64 rng(3);
+  for (uint32_t n : {0u, 1u, 2u, 3u, 63u, 64u, 65u, 127u, 130u, 1001u}) {
+    for (unsigned dominant : {0u, 1u}) {
+      for (bool adapts : {false, true}) {
+        const uint32_t out = 0, a = (n + 63) & ~63u, b = a + 1024, c = b + 1024;
+        BitStore one(c + 2048), two(c + 2048);
+        for (uint32_t w = a / 64; w < (c + 2048) / 64; ++w) one.Word(w) = two.Word(w) = rng();
+        const PairLevel level{out, n, a, b, c, dominant};
+        const uint32_t onesPortable = PortablePairCombine()(&one.Word(0), level, adapts);
+        const uint32_t onesFast = fast(&two.Word(0), level, adapts);
+        EXPECT_EQ(onesPortable, onesFast) << n;
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(one.Get(i), two.Get(i)) << n << " bit " << i;
+      }
+    }
+  }
+}
+
+TEST(FastPath, UnfilterCarriesAcrossPiecesOfAnySize) {
+  std::mt19937 rng(5);
+  std::vector<uint8_t> in(200);
+  for (auto& b : in) b = static_cast<uint8_t>(rng());
+  for (unsigned d : {1u, 3u}) {
+    std::vector<uint8_t> whole(in.size());
+    for (size_t i = 0; i < in.size(); ++i) whole[i] = static_cast<uint8_t>(in[i] + (i >= d ? whole[i - d] : 0));
+    for (uint32_t piece : {1u, 2u, 3u, 4u, 7u}) {
+      Unfilter u;
+      u.Reset(d);
+      std::vector<uint8_t> got(in.size());
+      for (uint32_t at = 0; at < in.size(); at += piece)
+        u.Apply(in.data() + at, got.data() + at, std::min<uint32_t>(piece, static_cast<uint32_t>(in.size()) - at));
+      EXPECT_EQ(got, whole) << "d " << d << " piece " << piece;
+    }
+  }
+}
+
+TEST(FastPath, ForwardCopiesRepeatShortDistances) {
+  for (uint32_t distance = 1; distance <= 20; ++distance) {
+    for (uint32_t n : {1u, 7u, 8u, 9u, 40u}) {
+      std::vector<uint8_t> want(distance + n + 16), exact, over;
+      for (uint32_t i = 0; i < distance; ++i) want[i] = static_cast<uint8_t>(i * 37 + 1);
+      exact = over = want;
+      for (uint32_t i = 0; i < n; ++i) want[distance + i] = want[i];
+      CopyForward(exact.data() + distance, exact.data(), n, distance);
+      CopyForwardOver(over.data() + distance, over.data(), n, distance);
+      EXPECT_EQ(exact, want) << distance << " " << n;  // nothing past the end either
+      EXPECT_TRUE(std::equal(want.begin(), want.begin() + distance + n, over.begin())) << distance << " " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zaq
