@@ -122,8 +122,7 @@ void FileIo::MarkInUse(FileDesc& f) {
   if (f.name.c[0] == ' ' && f.keptFirst != 0) f.name.c[0] = f.keptFirst;
 }
 
-void FileIo::ReportHostReason(const FileDesc& f) {
-  const int error = host_.LastError();
+void FileIo::ReportHostReason(const FileDesc& f, int error) {
   if (error == 0) return;
   std::string name = DisplayName(f.drive, f.dir != nullptr ? f.dir->View() : std::string_view{}, f.name, false);
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -131,8 +130,10 @@ void FileIo::ReportHostReason(const FileDesc& f) {
 }
 
 IoChoice FileIo::AskRetryIgnoreAbort(std::string_view message, const FileDesc& f) {
+  // Taken first: looking up the host name for the message makes calls too.
+  const int error = host_.LastError();
   console_.PrintRecordMessage(message, f);
-  ReportHostReason(f);
+  ReportHostReason(f, error);
   for (;;) {
     const Answer a = console_.AskQuery(kPrompt);
     if (a.endOfInput) AbortRun("");

@@ -193,9 +193,9 @@ class FileIo : public BlockIo, public HostNames {
   // Abort? "; Abort ends the run, Ignore notes a failure. The host's reason
   // for the failed call goes to standard error (ReportHostReason).
   IoChoice AskRetryIgnoreAbort(std::string_view message, const FileDesc& f);
-  // "zaq: NAME: reason" on standard error for the host call on f that just
-  // failed, when the host gave a reason.
-  void ReportHostReason(const FileDesc& f);
+  // "zaq: NAME: reason" on standard error for the host call on f that
+  // failed with error (the host's LastError() then), unless it is 0.
+  void ReportHostReason(const FileDesc& f, int error);
 
   // Transfers on one file without clamp, counter or volumes (for the
   // volume logic); failures go through the error prompt.

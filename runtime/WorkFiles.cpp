@@ -111,8 +111,9 @@ void FileIo::DeleteMadeFiles(bool normal) {
     // A file that is gone already is passed over in silence.
     if (!host_.FindFirst(f.drive, f.name, kAttrSearchDefault, search, e)) continue;
     if (!host_.Delete(f.drive, f.name)) {
+      const int error = host_.LastError();
       console_.PrintRecordMessage(kCantDelete, f);
-      ReportHostReason(f);
+      ReportHostReason(f, error);
     }
   }
   madeCount_ = 0;

@@ -101,7 +101,12 @@ void RunAddCommand(Run& run) {
   own.Collect(io);
   FileIoDirectories disk(io, &own);
   WalkAllNames(disk, console, list, s, run.names);
-  if (list.Empty()) io.FinishRun("\r\nNothing to do!");
+  if (list.Empty()) {
+    // Typed names that find no file are a failure; *.* in an empty
+    // directory is not.
+    if (run.names.NamesGiven()) io.NoteFailure();
+    io.FinishRun("\r\nNothing to do!");
+  }
   const uint32_t count = list.Count();
 
   // Phase 2: the existing archive, or a new one.
