@@ -421,25 +421,26 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
       continue;
     }
     // Runs: the candidate first moves back over up to r bytes c in front
-    // of it, so that its run ends where the string's does.
+    // of it, so that its run ends where the string's does. Ring slots no
+    // position has entered yet hold no byte: a run in front of the
+    // candidate ends at the start of the history.
     uint16_t cand = q;
     uint32_t d = dist;
     uint32_t k = 0;
-    while (k < r && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
+    while (k < r && d < limit && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
       --cand;
       ++d;
       ++k;
     }
-    if (d > limit) return false;
     if ((unit == 1 || d % unit == 0) && Accept(s, l, cand, d)) {
       distance = d;
       return true;
     }
     if (k == r) {
       // Leave the whole run of c bytes in one step.
-      while (SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
+      while (d < limit && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
         --cand;
-        if (++d > limit) return false;
+        ++d;
       }
     }
     const uint16_t next = dict.LinkOf(cand);

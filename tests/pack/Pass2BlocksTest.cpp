@@ -140,6 +140,16 @@ TEST(Pass2Blocks, RunsAreMatchedWhereTheirRunEnds) {
   EXPECT_EQ(r.blocks[0].matches[0].distance, 7u);
 }
 
+TEST(Pass2Blocks, RunAtTheEntryStartCopiesItsFirstByte) {
+  // Only one position lies in front of the run: the candidate cannot move
+  // back into ring slots that hold no history, so distance 1 is taken.
+  const std::vector<uint8_t> data(5000, 0);
+  const Recorded r = PackAndRecord(Settings{}, data, {{1, 4999}, {0, 0}});
+  ASSERT_EQ(r.blocks.size(), 1u);
+  ASSERT_EQ(r.blocks[0].matches.size(), 1u);
+  EXPECT_EQ(r.blocks[0].matches[0].distance, 1u);
+}
+
 TEST(Pass2Blocks, MatchWithoutSourceGoesOutAsLiterals) {
   // The token file claims matches that the history does not hold: their
   // bytes go out as literals, and the stream still decodes.
