@@ -23,8 +23,9 @@ class Pass1 {
   ~Pass1();
 
   // Dictionary bytes for the next runs (-hu, or the solid-mode history of
-  // the file before): the last min(n, 65532) bytes are placed in the
-  // history just before the entry's first position. n = 0 primes nothing.
+  // the file before): the first min(n, 65532) bytes are placed in the
+  // history just before the entry's first position, as the decoder places
+  // them. n = 0 primes nothing.
   void SetDictionary(const uint8_t* data, size_t n);
 
   // Parses length bytes of source (fewer if it ends early), writes the
@@ -32,6 +33,16 @@ class Pass1 {
   // nullptr (-p).
   void Run(PackSource& source, uint32_t length, BlockIo& tokens, EntryChecksum& sum,
            PackProgress* progress);
+
+  // Collapsed matches of the last run that the final parse did not write
+  // whole from their first position (it wrote an earlier match into them):
+  // from the first of them on, the history pass 1 searched differs from the
+  // decoder's, and pass 2 may find no source for a later match.
+  struct Divergence {
+    uint64_t count = 0;
+    uint64_t first = UINT64_MAX;  // entry offset of the first one
+  };
+  Divergence LastDivergence() const;
 
  private:
   struct Impl;

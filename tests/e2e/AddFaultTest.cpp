@@ -273,7 +273,7 @@ TEST_F(AddFaultTest, WorkFilesMadeOnlyWhereAndWhenNeeded) {
   struct Run {
     std::vector<std::string> args;
     bool trials;
-  } runs[] = {{{"a", "-hwWORK\\", "ARC", "TEXT.TXT"}, true}, {{"a", "-c", "-hwWORK\\", "ARC", "TEXT.TXT"}, false}};
+  } runs[] = {{{"a", "-hwWORK\\", "ARC1", "TEXT.TXT"}, true}, {{"a", "-c", "-hwWORK\\", "ARC2", "TEXT.TXT"}, false}};
   for (const Run& r : runs) {
     RestoreArchive();
     bool tokens = false, trials = false, elsewhere = false;

@@ -1,0 +1,288 @@
+#include "pack/MatchFinder.h"
+
+#include <bit>
+#include <cstring>
+
+namespace zaq {
+namespace {
+
+constexpr uint32_t kHistory = 65536;
+// The ring is filled three bytes ahead, so the first bytes of the three
+// oldest positions are already overwritten: anything that reads a string's
+// first bytes from the ring stays within this distance.
+constexpr uint32_t kReadableBack = 65532;
+
+inline uint16_t Key(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
+    : unit_(unit ? unit : 1),
+      minLength_(minLength),
+      ring_(new uint8_t[2 * kHistory + 8]()),
+      head_(new uint16_t[kHistory]()),
+      pair_(new uint16_t[kHistory]()),
+      triple_(new uint16_t[kHistory]()) {}
+
+MatchFinder::~MatchFinder() = default;
+
+void MatchFinder::WriteRing(uint16_t pos, uint8_t b) {
+  ring_[pos] = b;
+  ring_[pos + kHistory] = b;
+}
+
+void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n) {
+  std::memset(head_.get(), 0, kHistory * sizeof(uint16_t));
+  hpos_ = 0;
+  validBack_ = 0;
+  for (uint16_t i = 0; i < 4; ++i) WriteRing(i, i < nFirst ? first[i] : 0);
+  if (n == 0) return;
+  const uint16_t start = static_cast<uint16_t>(kHistory - n);
+  for (uint32_t i = 0; i < n; ++i) WriteRing(static_cast<uint16_t>(start + i), dict[i]);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint16_t pos = static_cast<uint16_t>(start + i);
+    if (ring_[pos] != ring_[pos + 1]) Insert(pos, i);
+  }
+  validBack_ = n;
+}
+
+void MatchFinder::Advance(const uint8_t* next4, bool present) {
+  if (present) {
+    const uint16_t w = static_cast<uint16_t>(hpos_ + 4);
+    const uint16_t oldKey = Key(&ring_[w]);
+    if (head_[oldKey] == w) head_[oldKey] = 0;
+    WriteRing(w, *next4);
+  }
+  hpos_ = static_cast<uint16_t>(hpos_ + 1);
+  if (validBack_ < 65535) ++validBack_;
+}
+
+void MatchFinder::SetLookahead(const uint8_t* src, uint32_t avail) {
+  for (uint32_t i = 0; i < 4 && i < avail; ++i) {
+    const uint16_t w = static_cast<uint16_t>(hpos_ + i);
+    const uint16_t oldKey = Key(&ring_[w]);
+    if (head_[oldKey] == w) head_[oldKey] = 0;
+    WriteRing(w, src[i]);
+  }
+}
+
+uint16_t MatchFinder::FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const {
+  uint32_t total = 0;
+  uint16_t cur = pos;
+  // A link of 0 ends the chain; position 0 would become link 0 as well,
+  // which the searches test by its bytes.
+  while (link != 0) {
+    const uint16_t step = static_cast<uint16_t>(cur - link);
+    if (step == 0) return 0;
+    total += step;
+    if (total > limit) return 0;
+    if (ring_[link + 2] == third) return link;
+    cur = link;
+    link = pair_[link];
+  }
+  return 0;
+}
+
+void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
+  const uint16_t key = Key(&ring_[pos]);
+  const uint16_t old = head_[key];
+  head_[key] = pos;
+  pair_[pos] = old;
+  triple_[pos] = FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
+}
+
+void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
+
+void MatchFinder::UndoInsertCurrent() {
+  const uint16_t key = Key(&ring_[hpos_]);
+  if (head_[key] == hpos_) head_[key] = pair_[hpos_];
+}
+
+void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
+  if (validBack_ >= 2) {
+    const uint16_t x = static_cast<uint16_t>(hpos_ - 2);
+    if (ring_[x] != ring_[x + 1]) {
+      const uint32_t vb = validBack_ - 2;
+      triple_[x] = FindTriple(x, pair_[x], vb < 65535 ? vb : 65535, ring_[x + 2]);
+    }
+  }
+  if (validBack_ >= 1) {
+    const uint16_t x = static_cast<uint16_t>(hpos_ - 1);
+    const uint16_t oldKey = static_cast<uint16_t>(ring_[x] | (oldFirst << 8));
+    if (ring_[x] != oldFirst && head_[oldKey] == x) head_[oldKey] = pair_[x];
+    if (ring_[x] != ring_[x + 1]) Insert(x, validBack_ - 1);
+  }
+}
+
+uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength) const {
+  uint32_t i = from;
+  const uint32_t inRing = d < maxLength ? d : maxLength;
+  const uint8_t* a = &ring_[(hpos_ - d) & 0xFFFFu];
+  while (i + 8 <= inRing) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, src + i, 8);
+    if (x != y) return i + static_cast<uint32_t>(std::countr_zero(x ^ y) / 8);
+    i += 8;
+  }
+  while (i < inRing && a[i] == src[i]) ++i;
+  if (i < inRing) return i;
+  while (i + 8 <= maxLength) {
+    uint64_t x, y;
+    std::memcpy(&x, src + i - d, 8);
+    std::memcpy(&y, src + i, 8);
+    if (x != y) return i + static_cast<uint32_t>(std::countr_zero(x ^ y) / 8);
+    i += 8;
+  }
+  while (i < maxLength && src[i - d] == src[i]) ++i;
+  return i;
+}
+
+void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
+                              uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun,
+                              CandidateRing& ring, bool firstIsThree) const {
+  uint32_t examined = 0;
+  uint16_t cur = first;
+  bool isFirst = true;
+  const uint32_t j4 = from + 3;
+  for (;;) {
+    const bool direct = cur == 0;
+    if (d == 0 || d > limit) break;
+    if (direct) {
+      if (d > kReadableBack) break;
+      bool same = true;
+      for (uint32_t k = from; k < from + 3 && same; ++k) same = MatchByte(d, src, k) == src[k];
+      if (!same) break;
+    }
+    if (examined++ > budget) break;
+    if (d % unit_ == 0) {
+      if (j4 >= maxLength) {
+        // The three known bytes are all that is left.
+        bool prefixOk = true;
+        for (uint32_t j = 0; j < prefixRun && prefixOk; ++j) prefixOk = MatchByte(d, src, j) == src[0];
+        if (prefixOk && maxLength > best && maxLength >= minLength_) {
+          ring.Add(maxLength, d);
+          best = maxLength;
+        }
+        break;
+      }
+      const bool fourth = MatchByte(d, src, j4) == src[j4];
+      if (isFirst && firstIsThree && best < 3) {
+        if (!fourth) {
+          ring.Add(3, d);
+          best = 3;
+        }
+      }
+      bool candidate = fourth;
+      if (candidate && best >= 6) {
+        if (best >= maxLength) break;
+        candidate = MatchByte(d, src, best - 1) == src[best - 1] && MatchByte(d, src, best) == src[best];
+      }
+      if (candidate && prefixRun) {
+        candidate = MatchByte(d, src, 0) == src[0];
+        for (uint32_t j = 1; j < prefixRun && candidate; ++j) candidate = MatchByte(d, src, j) == src[0];
+      }
+      if (candidate) {
+        const uint32_t len = MatchLength(d, src, j4 + 1, maxLength);
+        if (len > best && len >= minLength_) {
+          ring.Add(len, d);
+          best = len;
+          if (len >= maxLength) break;
+        }
+      }
+    }
+    if (direct) break;
+    isFirst = false;
+    const uint16_t next = triple_[cur];
+    const uint16_t step = static_cast<uint16_t>(cur - next);
+    if (step == 0) break;
+    d += step;
+    cur = next;
+  }
+}
+
+void MatchFinder::FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t best, uint32_t budget,
+                             CandidateRing& ring) const {
+  if (best < minLength_ - 1) best = minLength_ - 1;
+  const uint16_t q = triple_[hpos_];
+  const uint32_t d = static_cast<uint16_t>(hpos_ - q);
+  WalkTriples(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+}
+
+void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t maxLength, uint32_t budget,
+                            CandidateRing& ring) const {
+  const uint8_t b = src[0];
+  const uint32_t r = runLength;
+  uint32_t best = minLength_ - 1;
+  const uint32_t limit = Limit();
+  const uint32_t readable = limit < kReadableBack ? limit : kReadableBack;
+  if (r >= minLength_) {
+    bool near = validBack_ >= unit_;
+    for (uint32_t k = 1; k <= unit_ && near; ++k) near = ring_[static_cast<uint16_t>(hpos_ - k)] == b;
+    if (near) {
+      ring.Add(r, unit_);
+      best = r;
+    } else {
+      // Earlier runs of b, nearest first; each one longer than the best so
+      // far lines its last byte up with the last byte of this run.
+      uint32_t runBest = minLength_ - 1;
+      uint32_t j = 1;
+      while (j <= readable) {
+        if (ring_[static_cast<uint16_t>(hpos_ - j)] != b) {
+          ++j;
+          continue;
+        }
+        const uint32_t e = j;
+        uint32_t s = 0;
+        while (j <= readable && ring_[static_cast<uint16_t>(hpos_ - j)] == b) {
+          ++s;
+          ++j;
+        }
+        if (s <= runBest) continue;
+        runBest = s;
+        const uint32_t len = s < r ? s : r;
+        uint32_t dist = e + len - 1;
+        const uint32_t startDist = e + s - 1;
+        if (dist % unit_) {
+          dist = (dist / unit_ + 1) * unit_;
+          if (dist > startDist) dist = startDist / unit_ * unit_;
+        }
+        if (dist >= e) {
+          uint32_t n = dist - e + 1;
+          if (n > r) n = r;
+          if (n >= minLength_ && n > best && dist <= readable) {
+            ring.Add(n, dist);
+            best = n;
+          }
+        }
+        if (s >= r) break;
+      }
+    }
+  }
+  // Matches that cover the whole run and go on past it: positions of the
+  // run's last byte and the byte after it, preceded by r - 1 bytes b.
+  if (r + 2 > maxLength) return;
+  const uint8_t x = src[r];
+  const uint8_t y = src[r + 1];
+  uint16_t cur = head_[static_cast<uint16_t>(b | (x << 8))];
+  uint32_t dh = static_cast<uint16_t>(hpos_ - cur);
+  for (;;) {
+    const uint32_t d = dh + r - 1;
+    if (dh == 0 || d > readable) return;
+    const bool direct = cur == 0;
+    bool ok = ring_[cur + 2] == y && (!direct || (ring_[0] == b && ring_[1] == x));
+    for (uint32_t j = 0; j + 1 < r && ok; ++j) ok = MatchByte(d, src, j) == b;
+    if (ok) {
+      WalkTriples(cur, d, src, r - 1, maxLength, best, budget, readable, r - 1, ring, false);
+      return;
+    }
+    if (direct) return;
+    const uint16_t next = pair_[cur];
+    const uint16_t step = static_cast<uint16_t>(cur - next);
+    if (step == 0) return;
+    dh += step;
+    cur = next;
+  }
+}
+
+}  // namespace zaq

@@ -1,0 +1,128 @@
+// The match finder of pass 1: the 64 KB history exactly as the decoder
+// will hold it (collapsed matches left out), pair heads over the first two
+// bytes of every entered position, the pair chain behind them and the
+// triple chain of positions whose first three bytes agree, and the
+// searches that fill the candidate ring from them. Positions are 16-bit and
+// wrap; a link of 0 ends a chain, and position 0 itself is then tested by
+// its bytes. Positions that start a run (first two bytes equal) are never
+// entered; runs have their own search.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace zaq {
+
+struct Candidate {
+  uint32_t length = 0;
+  uint32_t distance = 0;
+};
+
+// Eight slots of (length, distance); a search adds successively longer
+// candidates, the ninth overwrites the oldest (shortest).
+class CandidateRing {
+ public:
+  static constexpr unsigned kSlots = 8;
+  void Clear() { count_ = 0; }
+  void Add(uint32_t length, uint32_t distance) {
+    newest_ = (newest_ + kSlots - 1) % kSlots;
+    slots_[newest_] = {length, distance};
+    if (count_ < kSlots) ++count_;
+  }
+  unsigned Count() const { return count_; }
+  // i = 0 is the oldest slot held, Count() - 1 the newest.
+  const Candidate& At(unsigned i) const { return slots_[(newest_ + count_ - 1 - i) % kSlots]; }
+  uint32_t LongestLength() const {
+    uint32_t n = 0;
+    for (unsigned i = 0; i < count_; ++i) n = std::max(n, At(i).length);
+    return n;
+  }
+  // Every candidate continues one byte shorter at the next position.
+  void Shorten() {
+    for (unsigned i = 0; i < count_; ++i) {
+      Candidate& c = slots_[(newest_ + i) % kSlots];
+      if (c.length) --c.length;
+    }
+  }
+
+ private:
+  Candidate slots_[kSlots];
+  unsigned newest_ = 0;
+  unsigned count_ = 0;
+};
+
+class MatchFinder {
+ public:
+  // unit: ElementSize (candidate distances are multiples of it);
+  // minLength: the shortest candidate (3, or 22 in -28).
+  MatchFinder(unsigned unit, unsigned minLength);
+  ~MatchFinder();
+
+  // Empties the heads and the history for a new entry. first holds the
+  // entry's first bytes (up to four are copied to history position 0);
+  // dict, when n > 0, is placed just before position 0 and entered.
+  void Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n);
+
+  uint16_t Position() const { return hpos_; }
+  // Distance back to the oldest valid history position (at most 65535).
+  uint32_t ValidBack() const { return validBack_; }
+  uint8_t HistoryByte(uint16_t pos) const { return ring_[pos]; }
+
+  // The current position's bytes have entered the history: the position
+  // advances and the byte four ahead (next4, if present) fills the ring.
+  void Advance(const uint8_t* next4, bool present);
+  // Rewrites the look-ahead at the current position (after a collapsed
+  // stretch: the bytes behind it take the history position of its start).
+  void SetLookahead(const uint8_t* src, uint32_t avail);
+
+  // Enters the current position (its first two bytes differ; three bytes
+  // of look-ahead are in the ring) into the heads and chains.
+  void InsertCurrent();
+  // Takes the current position out of its head again (it starts a
+  // collapsed match and does not enter the history).
+  void UndoInsertCurrent();
+  // After SetLookahead behind a collapsed stretch: the two positions before
+  // the current one were entered with the stretch's first bytes as their
+  // look-ahead; they are entered again with the true bytes. oldFirst is the
+  // byte that stood at the current position before.
+  void ReenterBeforeCollapse(uint8_t oldFirst);
+
+  // Full search at the current position. src points at the position's
+  // bytes in the source buffer, maxLength bytes available (at least 4).
+  // Candidates longer than best (and at least minLength) are added.
+  void FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t best, uint32_t budget,
+                  CandidateRing& ring) const;
+  // Search at the start of a run of runLength bytes equal to src[0].
+  void RunSearch(const uint8_t* src, uint32_t runLength, uint32_t maxLength, uint32_t budget,
+                 CandidateRing& ring) const;
+
+ private:
+  void WriteRing(uint16_t pos, uint8_t b);
+  void Insert(uint16_t pos, uint32_t validBack);
+  uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
+  uint32_t Limit() const { return validBack_ < 65535 ? validBack_ : 65535; }
+  // Length of the match at distance d (bytes from index from on are
+  // compared; the first from are taken as equal).
+  uint32_t MatchLength(uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength) const;
+  uint8_t MatchByte(uint32_t d, const uint8_t* src, uint32_t i) const {
+    return i < d ? ring_[((hpos_ - d) & 0xFFFFu) + i] : src[i - d];
+  }
+  // Walks a triple chain from first (at distance d) adding candidates.
+  void WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
+                   uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
+                   bool firstIsThree) const;
+
+  const unsigned unit_;
+  const unsigned minLength_;
+  // The history, mirrored once so that a string starting anywhere in it
+  // reads contiguously.
+  std::unique_ptr<uint8_t[]> ring_;
+  std::unique_ptr<uint16_t[]> head_;
+  std::unique_ptr<uint16_t[]> pair_;
+  std::unique_ptr<uint16_t[]> triple_;
+  uint16_t hpos_ = 0;
+  uint32_t validBack_ = 0;
+};
+
+}  // namespace zaq
