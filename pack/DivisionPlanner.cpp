@@ -58,16 +58,21 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
   uint16_t runValue = 0;
   uint32_t maximalEnd = 0;    // end of the stretch of equal symbols holding i
   for (uint32_t i = 0; i < n; ++i) {
+    // Written without branches: the comparisons follow the data.
     if (i >= w) {
       const uint8_t x = sym[i - w];
-      if (--left[x] >= right[x]) s -= 2;
+      --left[x];
+      s -= 2 * static_cast<int32_t>(left[x] >= right[x]);
     }
     const uint8_t x = sym[i];
-    if (++left[x] > right[x]) s += 2;
-    if (--right[x] >= left[x]) s -= 2;
+    ++left[x];
+    s += 2 * static_cast<int32_t>(left[x] > right[x]);
+    --right[x];
+    s -= 2 * static_cast<int32_t>(right[x] >= left[x]);
     if (i + w < n) {
       const uint8_t y = sym[i + w];
-      if (++right[y] > left[y]) s += 2;
+      ++right[y];
+      s += 2 * static_cast<int32_t>(right[y] > left[y]);
     }
     const bool falling = s < before;
     if (i >= maximalEnd) {
