@@ -58,16 +58,21 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
   uint16_t runValue = 0;
   uint32_t maximalEnd = 0;    // end of the stretch of equal symbols holding i
   for (uint32_t i = 0; i < n; ++i) {
+    // Written without branches: the comparisons follow the data.
     if (i >= w) {
       const uint8_t x = sym[i - w];
-      if (--left[x] >= right[x]) s -= 2;
+      --left[x];
+      s -= 2 * static_cast<int32_t>(left[x] >= right[x]);
     }
     const uint8_t x = sym[i];
-    if (++left[x] > right[x]) s += 2;
-    if (--right[x] >= left[x]) s -= 2;
+    ++left[x];
+    s += 2 * static_cast<int32_t>(left[x] > right[x]);
+    --right[x];
+    s -= 2 * static_cast<int32_t>(right[x] >= left[x]);
     if (i + w < n) {
       const uint8_t y = sym[i + w];
-      if (++right[y] > left[y]) s += 2;
+      ++right[y];
+      s += 2 * static_cast<int32_t>(right[y] > left[y]);
     }
     const bool falling = s < before;
     if (i >= maximalEnd) {
@@ -144,6 +149,9 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
   bool open = false;
   unsigned g = 0;  // the group's first division
   uint8_t prevMode = 0xFF;
+  bool carried = false;
+  uint32_t carriedClose = 0, carriedNew = 0;
+  uint8_t carriedLengths[256];
   for (unsigned j = 0; j < divisions_; ++j) {
     Division& d = division_[j];
     const bool last = j + 1 == divisions_;
@@ -169,17 +177,32 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
 
     const uint32_t groupWithout = Estimate(without, nullptr, ref, groupBegin, scratch);
     const uint32_t option1 = alone + groupWithout + nextHeader;
-    const uint32_t closeBefore = Estimate(group, here, ref, groupBegin, closedBefore);
+    // Closing the group before Dj and a table from Dj on: after a
+    // continued division these are option 3's terms of the division
+    // before, after a run or flat one its closed group and option 4's
+    // new table (the same counts and references).
+    uint32_t closeBefore, newHere;
+    if (carried) {
+      closeBefore = carriedClose;
+      newHere = carriedNew;
+      std::memcpy(closedBefore, carriedLengths, alphabet);
+    } else {
+      closeBefore = Estimate(group, here, ref, groupBegin, closedBefore);
+      newHere = Estimate(here, nullptr, closeBefore == kImpossible ? ref : closedBefore, d.start, scratch);
+    }
     const uint8_t* refBefore = closeBefore == kImpossible ? ref : closedBefore;
-    const uint32_t newHere = Estimate(here, nullptr, refBefore, d.start, scratch);
     const uint32_t option2 = closeBefore + newHere;
     uint32_t option3 = UINT32_MAX, option4 = UINT32_MAX;
+    uint32_t closeAfter = 0, newAfter = 0, newNext = 0;
     if (!last) {
-      const uint32_t closeAfter = Estimate(group, after, ref, groupBegin, closedAfter);
+      closeAfter = Estimate(group, after, ref, groupBegin, closedAfter);
       const uint8_t* refAfter = closeAfter == kImpossible ? ref : closedAfter;
-      option3 = closeAfter + Estimate(after, nullptr, refAfter, next, scratch);
-      option4 = closeBefore + alone + Estimate(after, nullptr, refBefore, next, scratch);
+      newAfter = Estimate(after, nullptr, refAfter, next, scratch);
+      option3 = closeAfter + newAfter;
+      newNext = Estimate(after, nullptr, refBefore, next, scratch);
+      option4 = closeBefore + alone + newNext;
     }
+    carried = false;
 
     // The least estimate; the earlier option on a tie.
     const uint32_t options[5] = {estimate, option1, option2, option3, option4};
@@ -203,6 +226,10 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
         committed += header;
         estimate -= header;
       }
+      carried = !last;
+      carriedClose = closeAfter;
+      carriedNew = newAfter;
+      std::memcpy(carriedLengths, closedAfter, alphabet);
     } else {
       d.mode = asRun ? kModeRun : kModeFlat;
       committed += alone;
@@ -213,6 +240,10 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
         for (unsigned s = 0; s < alphabet; ++s) t[s] = static_cast<uint16_t>(t[s] - own[s]);
       }
       estimate = groupWithout + nextHeader;
+      carried = !last;
+      carriedClose = closeBefore;
+      carriedNew = newNext;
+      std::memcpy(carriedLengths, closedBefore, alphabet);
     }
     prevMode = d.mode;
   }

@@ -104,6 +104,10 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
   };
   std::memset(acc_, 0, nodes * sizeof acc_[0]);
   std::memset(fill_, 0, nodes);
+  // Every symbol passes the root: its word stays in a register.
+  uint64_t rootAcc = 0;
+  unsigned rootFill = 0;
+  uint32_t rootAt = 0;
   for (unsigned k = 0; k < stretchCount; ++k) {
     const uint8_t* p = symbols + stretches[k].first;
     for (uint32_t i = 0; i < stretches[k].count; ++i) {
@@ -111,7 +115,13 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
       const unsigned len = code.Length(s);
       const uint32_t c = code.Code(s);
       const uint16_t* path = code.Path(s);
-      for (unsigned d = 0; d < len; ++d) {
+      rootAcc = (rootAcc << 1) | ((c >> (len - 1)) & 1);
+      if (++rootFill == 56) {
+        put(rootAt, rootAcc, 56);
+        rootAt += 56;
+        rootFill = 0;
+      }
+      for (unsigned d = 1; d < len; ++d) {
         const unsigned node = path[d];
         acc_[node] = (acc_[node] << 1) | ((c >> (len - 1 - d)) & 1);
         if (++fill_[node] == 56) {
@@ -122,7 +132,8 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
       }
     }
   }
-  for (unsigned node = 0; node < nodes; ++node)
+  if (rootFill) put(rootAt, rootAcc, rootFill);
+  for (unsigned node = 1; node < nodes; ++node)
     if (fill_[node]) put(cursor_[node], acc_[node], fill_[node]);
   sets.Write(out, raw, passes_, nodes, threshold);
 }

@@ -123,6 +123,11 @@ TEST(SequenceCoderRoundTrip, LongestSequencesAndLimits) {
   s.tokenDivisionLimit = 2;
   s.runLimit = 12;
   ExpectRoundTrip(s, Blocks(78, {65535, 1000, 65535}));
+  // Every run a candidate, and thresholds that let one-bit sequences
+  // carry a flag of their own.
+  s.runLimit = 1;
+  s.splitThreshold = {0, 1, 2, 0};
+  ExpectRoundTrip(s, Blocks(79, {5000, 3, 65535}));
 }
 
 TEST(SequenceCoderRoundTrip, UniformAndSingleSymbolStreams) {
