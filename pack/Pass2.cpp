@@ -83,6 +83,11 @@ struct Pass2::Impl {
   uint8_t ChooseEscape();
   bool GainReaches(uint32_t length, uint32_t distance, uint16_t& whole, uint16_t& fraction) const;
 
+  // -2, -28 at the entry's end: the final run cannot begin with the
+  // escape byte itself.
+  bool FinalRunUnsayable() const;
+  void RewindLastMatch();
+
   // Blocks.
   void StartBlock();
   // Writes the block; unless it is the last, the next one starts.
@@ -151,6 +156,21 @@ struct Pass2::Impl {
     uint8_t escape = kInitialEscape;
     uint16_t previousDistance = kInitialDistance;
   } good;
+  // The state before the block's last match, so that the match can be
+  // taken back and its bytes sent as literals.
+  struct BeforeMatch {
+    bool valid = false;
+    bool collapsed = false;
+    uint64_t position = 0;
+    uint16_t ringPosition = 0;
+    uint32_t entered = 0;
+    uint32_t litLen = 0, tokLen = 0, valueBytes = 0, extraBits = 0;
+    uint32_t lastMarker = kNone, deltaLiteral = kNone;
+    uint8_t deltaSource = 0;
+    uint16_t previousDistance = 0;
+    bool delta = false;
+    uint32_t deltaDistance = 0;
+  } beforeMatch;
   uint16_t gainWhole = 0;
   uint16_t gainFraction = 0;  // 1/256 byte, below 256
   uint16_t threshold = 1;
@@ -217,6 +237,14 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       continue;
     }
     if (window.Offset() >= window.End()) {
+      if (FinalRunUnsayable() && beforeMatch.valid && !beforeMatch.collapsed) {
+        // The last match goes out as literals: they take the delta, and
+        // the escape byte becomes an escape change.
+        RewindLastMatch();
+        literalsLeft = UINT64_MAX;
+        matchLength = 0;
+        continue;
+      }
       WriteBlock(true);
       break;
     }
@@ -282,6 +310,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
 }
 
 void Pass2::Impl::StartBlock() {
+  beforeMatch.valid = false;
   litLen = tokLen = valueBytes = extraBits = 0;
   alteredEnd = 0;
   lastMarker = kNone;
@@ -451,6 +480,10 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
 }
 
 void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
+  const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
+  beforeMatch = BeforeMatch{true,       collapses,   window.Position(), dict.Position(), dict.Entered(),
+                            litLen,     tokLen,      valueBytes,        extraBits,       lastMarker,
+                            deltaLiteral, deltaSource, previousDistance, delta,          deltaDistance};
   GainReaches(l, d, gainWhole, gainFraction);
   delta = l < d && d < settings.deltaLimit;
   deltaDistance = d;
@@ -478,7 +511,6 @@ void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
   ++tokLen;
 
   // Enter the match (unless it collapses), then the window follows it.
-  const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
   const uint8_t last = s[l - 1];
   if (!collapses)
     for (uint32_t k = 0; k + 1 < l; ++k) dict.Enter(s[k], s[k + 1]);
@@ -505,6 +537,29 @@ void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
     gainWhole = gainFraction = 0;
     threshold = 0;
   }
+}
+
+bool Pass2::Impl::FinalRunUnsayable() const {
+  if (!wholeBlocks) return false;
+  const uint32_t runStart = tokLen ? lastMarker + 1 : 0;
+  return deltaLiteral == runStart && runStart < litLen && deltaSource == escape && escape != kMarker;
+}
+
+void Pass2::Impl::RewindLastMatch() {
+  const BeforeMatch& b = beforeMatch;
+  window.Reload(b.position);
+  dict.RewindTo(b.ringPosition, b.entered);
+  litLen = b.litLen;
+  tokLen = b.tokLen;
+  valueBytes = b.valueBytes;
+  extraBits = b.extraBits;
+  lastMarker = b.lastMarker;
+  deltaLiteral = b.deltaLiteral;
+  deltaSource = b.deltaSource;
+  previousDistance = b.previousDistance;
+  delta = b.delta;
+  deltaDistance = b.deltaDistance;
+  beforeMatch.valid = false;
 }
 
 void Pass2::Impl::WriteBlock(bool last) {

@@ -31,6 +31,13 @@ class Pass2Dictionary {
   // The next position entered is p (a dictionary ends just before 0).
   void StartAt(uint16_t p) { pos_ = p; }
 
+  // Back to an earlier position, to enter the same bytes again. Heads and
+  // links keep the later entries: only literals may follow, no more walks.
+  void RewindTo(uint16_t p, uint32_t entered) {
+    pos_ = p;
+    entered_ = entered;
+  }
+
   // Enters the current position with its byte b0 followed by b1.
   void Enter(uint8_t b0, uint8_t b1) {
     ring_[pos_] = b0;

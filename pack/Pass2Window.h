@@ -43,6 +43,14 @@ class Pass2Window {
     end_ = Read(0, buf_.get(), kMaxData);
   }
 
+  // Starts the window again at absolute position pos.
+  void Reload(uint64_t pos) {
+    base_ = pos;
+    offset_ = 0;
+    std::memset(buf_.get(), 0, kCapacity);
+    end_ = Read(pos, buf_.get(), kMaxData);
+  }
+
   // Moves the upper half down and reads behind it when the window was full.
   void Slide() {
     const bool full = end_ == kMaxData;
