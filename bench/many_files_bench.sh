@@ -60,7 +60,7 @@ for n in "${counts[@]}"; do
   mkdir -p "$run/src" "$run/out"
   make_tree "$run/src/TREE" "$n"
   if [ "$have_add" = 1 ]; then
-    measure add "$n" "$run/src" a -r ../ARCH TREE\\*.*
+    measure add "$n" "$run/src" a -r '..\ARCH'
   else
     "$work/store_tree" tree "$run/src" "$run/ARCH.ZAQ"
     echo "add      (not available in this build: archive written directly)"
@@ -84,7 +84,7 @@ fi
 if command -v perf >/dev/null 2>&1; then
   n="${counts[-1]}"
   cmds=("test:t -r ARCH" "list:v ARCH")
-  [ "$have_add" = 1 ] && cmds=("add:a -r ../ARCH2 TREE\\*.*" "${cmds[@]}")
+  [ "$have_add" = 1 ] && cmds=('add:a -r ..\ARCH2' "${cmds[@]}")
   for entry in "${cmds[@]}"; do
     label="${entry%%:*}"
     read -r -a args <<<"${entry#*:}"

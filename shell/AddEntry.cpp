@@ -118,7 +118,7 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     h.attr &= static_cast<uint8_t>(~kFlagInDirectory);
   }
   io_.writtenBytes = 0;
-  const uint32_t headerPos = sink_.Tell();
+  const uint64_t headerPos = sink_.Tell();
   writer_.WriteHeader(h);
 
   if (compress) {
