@@ -82,10 +82,11 @@ Contents
   without extension, *.* every file. Without file names a command
   works on all files (*.*); with only -x names, on all files but those.
 
-  A name without a directory selects only entries stored without one,
-  and files of the current directory; -r makes it reach every
-  directory. A name with a directory selects that directory only; -s
-  adds the directories below it. X and V set -r and -s themselves.
+  A name without a directory selects only the top-level entries (those
+  stored without a directory), and files of the current directory; -r
+  makes it reach every directory. A name with a directory selects that
+  directory only; -s adds the directories below it. X and V set -r and
+  -s themselves.
 
 2.3 Using zaq on Linux
 
@@ -161,7 +162,7 @@ Contents
      exist. A file whose name is already in the archive replaces the
      entry after a question.
        ZAQ a texts *.txt              add the text files of this directory
-       ZAQ a -r src *.c *.h           add C files here and in all subdirectories
+       ZAQ a -r src *.c *.h           add C files here and in subdirectories
        ZAQ a -s backup \work\*.*      add \WORK and its subdirectories
        ZAQ a -m1 quick *.*            add quickly, compressing less
        ZAQ a docs -ulist.lst          add the files named in LIST.LST
@@ -182,10 +183,10 @@ Contents
      them (below the current directory), creating missing directories.
      Names without a directory select the entries stored without one;
      -r selects in every directory.
-       ZAQ e texts                    extract the entries stored without a directory
+       ZAQ e texts                    extract the top-level entries
        ZAQ e -r texts                 extract every entry
        ZAQ e texts read*.* -oq        extract READ*.*, asking before each
-       ZAQ e -i -r src *.c            extract every .C entry into this directory
+       ZAQ e -i -r src *.c            extract all .C entries here
   x  eXtract files with full pathname: as e, but names without a
      directory select entries in every directory, and names with one
      select that directory and those below it.
@@ -194,7 +195,7 @@ Contents
   t  Test the integrity of the archive: decode the selected entries and
      compare their check values, writing nothing. As with e, names
      without a directory select only the entries stored without one.
-       ZAQ t texts                    test the entries stored without a directory
+       ZAQ t texts                    test the top-level entries
        ZAQ t -r texts                 test every entry
   s  Sample files to the screen, a page at a time; answer n at the
      question to see another page. It selects as e does.
@@ -225,7 +226,7 @@ Contents
      and compressed length, ratio, date, time, check value, flags and
      attributes, grouped by directory, and the totals. Names without a
      directory select the entries stored without one; -r lists all.
-       ZAQ l texts                    list the entries stored without a directory
+       ZAQ l texts                    list the top-level entries
        ZAQ l -a backup.old            list an archive with another extension
   v  Verbosely list the contents of the archive: as l, but names select
      entries in every directory below them.
@@ -387,13 +388,13 @@ Contents
 
 8. Examples
 
-  zaq a texts *.txt        add the .TXT files of this directory to TEXTS.ZAQ
-  zaq a arch "My Notes.txt"  add a file whose name is no 8.3 name
-  zaq l -r texts           list every entry of TEXTS.ZAQ
-  zaq x texts '*.txt'      extract the .TXT entries of every directory
-  zaq x texts -hatarget    extract everything into the directory TARGET
-  zaq t -r texts           test every entry
-  zaq v texts | tr -d '\r' list every entry with Linux line ends
+  zaq a texts '*.txt'          add the .TXT files here to TEXTS.ZAQ
+  zaq a arch "My Notes.txt"    add a file whose name is no 8.3 name
+  zaq l -r texts               list every entry of TEXTS.ZAQ
+  zaq x texts '*.txt'          extract the .TXT entries of every directory
+  zaq x texts -hatarget        extract everything into the directory TARGET
+  zaq t -r texts               test every entry
+  zaq v texts | tr -d '\r'     list every entry with Linux line ends
 )ZAQHELP";
 
 // Escapes for troff: backslashes, and lines that would read as requests.

@@ -33,13 +33,15 @@ struct ScriptedConsoleFds {
       writer = fds[1];
     }
     out = open("/tmp", O_TMPFILE | O_RDWR, 0600);
+    err = open("/tmp", O_TMPFILE | O_RDWR, 0600);
   }
   ~ScriptedConsoleFds() {
     if (writer >= 0) close(writer);
     close(in);
     close(out);
+    close(err);
   }
-  int in = -1, writer = -1, out = -1;
+  int in = -1, writer = -1, out = -1, err = -1;
 };
 
 // A terminal that runs an action before each line is read (to mend the
@@ -66,7 +68,7 @@ class ActingTerminal : public dos::Terminal {
 
 class FileIoTest : public ::testing::Test {
  protected:
-  FileIoTest() : host(fds.in, fds.out), term(host.terminal()), console(term, settings), io(host, console, settings) {}
+  FileIoTest() : host(fds.in, fds.out, fds.err), term(host.terminal()), console(term, settings), io(host, console, settings) {}
 
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -83,13 +85,17 @@ class FileIoTest : public ::testing::Test {
     close(fds.writer);
     fds.writer = -1;
   }
-  // Console text so far.
+  // Console text so far, and the host's reasons on standard error.
   std::string Output() {
     host.terminal().Flush();
+    return ReadAll(fds.out);
+  }
+  std::string ErrorOutput() { return ReadAll(fds.err); }
+  static std::string ReadAll(int fd) {
     std::string s;
     char buf[4096];
     off_t pos = 0;
-    for (ssize_t r; (r = pread(fds.out, buf, sizeof buf, pos)) > 0; pos += r) s.append(buf, static_cast<size_t>(r));
+    for (ssize_t r; (r = pread(fd, buf, sizeof buf, pos)) > 0; pos += r) s.append(buf, static_cast<size_t>(r));
     return s;
   }
   // Runs f, which must end the run; the exit status.

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -36,6 +37,33 @@ TEST_F(FileIoPromptTest, AnswersThatLetTheRunGoOn) {
   // Reading the unopened record yields nothing and asks nothing.
   uint8_t buf[4];
   EXPECT_EQ(io.ReadBlock(buf, 4), 0u);
+}
+
+// Each failed host call adds the host's reason on standard error; the
+// console text stays as it is.
+TEST_F(FileIoPromptTest, HostReasonsGoToStandardError) {
+  Answers("i\ni\ni\ni\n");
+  EXPECT_TRUE(io.OpenSource(io.diskFile));
+  std::filesystem::create_directory(dir / "SUB");
+  SetName(io.diskFile, "SUB        ");
+  EXPECT_TRUE(io.OpenSource(io.diskFile));
+  WriteHostFile(dir / "RO.TXT", "kept");
+  chmod((dir / "RO.TXT").c_str(), 0444);
+  SetName(io.diskFile, "RO      TXT");
+  EXPECT_TRUE(io.CreateDest(io.diskFile));
+  // A device full of data: the write stops short.
+  io.diskFile.handle = open("/dev/full", O_WRONLY);
+  io.diskFile.position = 0;
+  io.output = &io.diskFile;
+  EXPECT_EQ(io.WriteBlock(reinterpret_cast<const uint8_t*>("data"), 4), 0u);
+  io.CloseFile(io.diskFile);
+  EXPECT_EQ(ErrorOutput(),
+            "zaq: MISSING.TXT: No such file or directory\n"
+            "zaq: SUB: Is a directory\n"
+            "zaq: RO.TXT: Permission denied\n"
+            "zaq: RO.TXT: No space left on device\n");
+  EXPECT_NE(Output().find("\r\nCan't write to RO.TXT       \r\n"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(dir / "RO.TXT"), "kept");
 }
 
 // Answers that end the run (Abort, end of input, "g", -hy), each on a
