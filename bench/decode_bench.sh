@@ -5,8 +5,8 @@
 # Two file sets: the corpora in ../shared/corpus, and about 25 MB of mixed
 # text (headers) and binaries (shared libraries) taken from this system.
 # Each set is packed in the default, -1 and -2 variants, by `zaq a` when
-# ZAQ_BENCH_PACKER=zaq, else by build/bench/zaq_bench_archive (a greedy
-# parse over the independent test encoder). Every figure is MB/s of
+# ZAQ_BENCH_PACKER=zaq, else by zaq_bench_archive (a greedy parse over the
+# independent test encoder; configure the build with -DZAQ_BENCH=ON). Every figure is MB/s of
 # decoded output, the best of `runs` runs (default 5).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,6 +14,10 @@ build="$(cd "${1:-$here/../build}" && pwd)"
 runs="${2:-5}"
 zaq="$build/zaq"
 packer="${ZAQ_BENCH_PACKER:-test}"
+if [ "$packer" != zaq ] && [ ! -x "$build/zaq_bench_archive" ]; then
+  echo "no $build/zaq_bench_archive: configure with -DZAQ_BENCH=ON, or set ZAQ_BENCH_PACKER=zaq" >&2
+  exit 2
+fi
 corpus="${ZAQ_CORPUS:-$here/../../shared/corpus}"
 [ -d "$corpus" ] || corpus="$here/../../../shared/corpus"  # from a worktree under wt/
 work="$(mktemp -d)"
@@ -69,7 +73,7 @@ for set in corpus mixed; do
     if [ "$packer" = zaq ]; then
       (cd "$dir" && "$zaq" a $variant "$arc" '*.BIN' >/dev/null && mv "$arc" "$work/")
     else
-      "$build/bench/zaq_bench_archive" "${variant:1}" "$work/$arc" "$dir"/*.BIN 2>/dev/null
+      "$build/zaq_bench_archive" "${variant:1}" "$work/$arc" "$dir"/*.BIN 2>/dev/null
     fi
     # The test encoder leaves out the bytes after each file's last match, so
     # the output size is taken from what `zaq t` checks.

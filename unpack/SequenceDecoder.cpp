@@ -15,6 +15,8 @@ SequenceDecoder::SequenceDecoder(BitReader& in, BitStore& side,
       divisions_(new Division[maxSymbols]),
       positions_{std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols]),
                  std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols])},
+      shortPositions_{std::unique_ptr<uint16_t[]>(new uint16_t[kShortSequence]),
+                      std::unique_ptr<uint16_t[]>(new uint16_t[kShortSequence])},
       shared_(new uint8_t[maxSymbols]) {
   flat5_.BuildFlat(5);
   flat8_.BuildFlat(8);
@@ -42,12 +44,20 @@ void SequenceDecoder::Report(unsigned kind, const uint8_t* out, uint32_t first, 
 // position through the node on to one child. A leaf child writes its symbol
 // there; an internal child appends the position to its own list, which its
 // stream will route in turn.
+// Positions are 16 bits wide where the sequence allows (all but the longest
+// value sequences), which halves the lists' memory traffic.
 bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
                                     uint8_t* symbols) {
+  if (total <= kShortSequence)
+    return DecodeSymbols(tree, kind, total, symbols, shortPositions_[0].get(), shortPositions_[1].get());
+  return DecodeSymbols(tree, kind, total, symbols, positions_[0].get(), positions_[1].get());
+}
+
+template <class Position>
+bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
+                                    uint8_t* symbols, Position* from, Position* to) {
   const bool paired = in_.Bit() != 0;
-  uint32_t* from = positions_[0].get();
-  uint32_t* to = positions_[1].get();
-  for (uint32_t k = 0; k < total; ++k) from[k] = k;
+  for (uint32_t k = 0; k < total; ++k) from[k] = static_cast<Position>(k);
   count_[0] = total;
   start_[0] = 0;
   unsigned depth = 0;
@@ -79,15 +89,15 @@ namespace {
 // every position takes both ways without a branch: the leaf's list is a
 // sink that does not advance, and the symbol written towards the internal
 // child is a placeholder that a deeper node overwrites.
-template <bool kLeaf0, bool kLeaf1>
-void RouteBits(const uint64_t* bits, const uint32_t* from, uint32_t n, const uint8_t leaf[2],
-               uint32_t* zeros, uint32_t* ones, uint8_t* symbols) {
+template <bool kLeaf0, bool kLeaf1, class Position>
+void RouteBits(const uint64_t* bits, const Position* from, uint32_t n, const uint8_t leaf[2],
+               Position* zeros, Position* ones, uint8_t* symbols) {
   for (uint32_t k = 0; k < n; k += 64) {
     uint64_t word = bits[k >> 6];
     const uint32_t end = n - k < 64 ? n : k + 64;
     for (uint32_t j = k; j < end; ++j, word >>= 1) {
       const unsigned bit = static_cast<unsigned>(word & 1);
-      const uint32_t p = from[j];
+      const Position p = from[j];
       if constexpr (kLeaf0 || kLeaf1) symbols[p] = leaf[bit];
       if constexpr (!(kLeaf0 && kLeaf1)) {
         *(bit ? ones : zeros) = p;
@@ -100,10 +110,11 @@ void RouteBits(const uint64_t* bits, const uint32_t* from, uint32_t n, const uin
 
 }  // namespace
 
-void SequenceDecoder::Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node,
-                            uint32_t* to, uint32_t& fill, uint8_t* symbols) {
-  uint32_t sink = 0;
-  uint32_t* list[2];
+template <class Position>
+void SequenceDecoder::Route(const Position* from, uint32_t n, const CodeTree& tree, unsigned node,
+                            Position* to, uint32_t& fill, uint8_t* symbols) {
+  Position sink = 0;
+  Position* list[2];
   uint8_t leaf[2];
   bool isLeaf[2];
   for (unsigned b = 0; b < 2; ++b) {

@@ -39,7 +39,11 @@ class SequenceDecoder {
   };
 
   bool DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total, uint8_t* symbols);
-  void Route(const uint32_t* from, uint32_t n, const CodeTree& tree, unsigned node, uint32_t* to,
+  template <class Position>
+  bool DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total, uint8_t* symbols,
+                     Position* from, Position* to);
+  template <class Position>
+  void Route(const Position* from, uint32_t n, const CodeTree& tree, unsigned node, Position* to,
              uint32_t& fill, uint8_t* symbols);
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
   void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
@@ -57,7 +61,9 @@ class SequenceDecoder {
   // Symbol positions passing through the nodes of one depth, node after
   // node in transmission order; one array for the depth being read, one for
   // the depth below it.
+  static constexpr uint32_t kShortSequence = 65536;
   std::unique_ptr<uint32_t[]> positions_[2];
+  std::unique_ptr<uint16_t[]> shortPositions_[2];
   std::unique_ptr<uint8_t[]> shared_;  // symbols of a table shared by several divisions
   uint32_t count_[CodeTree::kMaxNodes];  // symbols passing through each internal node
   uint32_t start_[CodeTree::kMaxNodes];  // where their positions are
