@@ -1,0 +1,88 @@
+// The order in which the Compressor runs one file's passes, seen through
+// the files it opens: pass 1 into the token file, trial A, its re-parse,
+// trial B, the re-parse of the better trial (B with the charge when A is
+// larger, else A again), and the final pass 2 from the last token file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/Compressor.h"
+#include "support/MemoryBlockIo.h"
+#include "zaq/StreamVariants.h"
+
+namespace zaq::test {
+namespace {
+
+class RecordingFiles : public PackFiles {
+ public:
+  explicit RecordingFiles(const std::vector<uint8_t>& data) : source_(data.data(), data.size()) {}
+  PackSource& Source() override { return source_; }
+  BlockIo& CreateTokens() override { return Open("T+", tokens_, true); }
+  BlockIo& ReadTokens() override { return Open("T", tokens_, false); }
+  BlockIo& CreateTrial(unsigned which) override { return Open("P" + std::to_string(which) + "+", trial_[which], true); }
+  BlockIo& ReadTrial(unsigned which) override { return Open("P" + std::to_string(which), trial_[which], false); }
+  void TrialWritten(unsigned which, uint64_t length) override {
+    log += "W" + std::to_string(which) + " ";
+    lengths[which] = length;
+    EXPECT_EQ(length, trial_[which].output.size());
+  }
+
+  std::string log;
+  uint64_t lengths[2] = {};
+
+ private:
+  // A file: what was written, read back from its start.
+  BlockIo& Open(const std::string& what, MemoryBlockIo& io, bool create) {
+    log += what + " ";
+    if (create) io.output.clear();
+    io.input = io.output;
+    io.readPos = 0;
+    return io;
+  }
+  MemoryPackSource source_;
+  MemoryBlockIo tokens_, trial_[2];
+};
+
+std::vector<uint8_t> Text(size_t n) {
+  std::vector<uint8_t> b;
+  for (unsigned k = 0; b.size() < n; ++k) {
+    const std::string w = "word" + std::to_string(k * 7 % 101) + (k % 13 ? " " : "\n");
+    b.insert(b.end(), w.begin(), w.end());
+  }
+  b.resize(n);
+  return b;
+}
+
+TEST(Compressor, RunsPassOneTrialsReparsesAndTheFinalPassInOrder) {
+  for (const char* method : {"-m5", "-m4", "-m3", "-c"}) {
+    Settings s;
+    if (method[1] == 'm') ApplyMethodDigit(static_cast<unsigned>(method[2] - '0'), s);
+    if (method[1] == 'c') s.compressOnly = true;
+    const std::vector<uint8_t> data = Text(50000);
+    RecordingFiles files(data);
+    Compressor c(s);
+    EntryChecksum sum;
+    c.Prepare(files, static_cast<uint32_t>(data.size()), sum, nullptr);
+    MemoryBlockIo out;
+    const uint64_t n = c.WriteFinal(files, static_cast<uint32_t>(data.size()), out, nullptr, nullptr);
+    EXPECT_EQ(n, out.output.size()) << method;
+
+    EntryChecksum want;
+    want.Update(data.data(), data.size());
+    EXPECT_EQ(sum.Value(), want.Value()) << method;
+    if (s.compressOnly) {
+      EXPECT_EQ(files.log, "T+ T ") << method;
+      EXPECT_FALSE(c.HasTrial()) << method;
+      continue;
+    }
+    const bool aLarger = files.lengths[1] > files.lengths[0];
+    EXPECT_EQ(files.log, std::string("T+ T P1+ W1 P1 T+ T P0+ W0 ") + (aLarger ? "P0" : "P1") + " T+ T ") << method;
+    ASSERT_TRUE(c.HasTrial()) << method;
+    EXPECT_EQ(c.BestTrial(), files.lengths[1] < files.lengths[0] ? 1u : 0u) << method;
+    EXPECT_EQ(c.BestTrialLength(), std::min(files.lengths[0], files.lengths[1])) << method;
+  }
+}
+
+}  // namespace
+}  // namespace zaq::test
