@@ -10,6 +10,7 @@
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveUpdate.h"
 #include "archive/ArchiveWriter.h"
+#include "pack/Compressor.h"
 #include "runtime/Console.h"
 #include "runtime/FileIo.h"
 #include "runtime/OwnFiles.h"
@@ -22,7 +23,6 @@
 #include "shell/AddEntry.h"
 #include "shell/DictionaryFile.h"
 #include "shell/Drivers.h"
-#include "shell/PackEngine.h"
 
 namespace zaq {
 
@@ -130,21 +130,17 @@ void RunAddCommand(Run& run) {
   SpillList(io, list);
 
   // Phase 3: every listed file appended.
-  std::optional<PackEngine> engine;
+  std::optional<Compressor> compressor;
   if (!s.store) {
-    engine.emplace(s);
-    if (!engine->Available()) {
-      engine.reset();
-    } else {
-      if (!run.areas.LayoutPass1() || !run.areas.LayoutPass2()) NoMemory(io);
-      if (s.dictionary.given) {
-        std::vector<uint8_t> dict(kDictionaryMax);
-        const size_t n = ReadDictionaryFile(io, io.dictFile, dict.data());
-        if (n > 0) engine->SetDictionary(dict.data(), n);
-      }
+    if (!run.areas.LayoutPass1() || !run.areas.LayoutPass2()) NoMemory(io);
+    compressor.emplace(s);
+    if (s.dictionary.given) {
+      std::vector<uint8_t> dict(kDictionaryMax);
+      const size_t n = ReadDictionaryFile(io, io.dictFile, dict.data());
+      if (n > 0) compressor->SetDictionary(dict.data(), n);
     }
   }
-  EntryAdder adder(io, update, writer, sink, engine ? &*engine : nullptr);
+  EntryAdder adder(io, update, writer, sink, compressor ? &*compressor : nullptr);
   ListOutAccess listFile(io);
   ListReader listed(listFile);
   bool directorySynced = false;

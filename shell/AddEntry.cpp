@@ -26,14 +26,14 @@ SourceRange RangeOf(uint64_t fileLength, const Settings& s) {
 }
 
 EntryAdder::EntryAdder(FileIo& io, ArchiveUpdate& update, ArchiveWriter& writer, ArcOutSink& sink,
-                       PackEngine* engine)
+                       Compressor* compressor)
     : io_(io),
       console_(io.console()),
       s_(io.settings()),
       update_(update),
       writer_(writer),
       sink_(sink),
-      engine_(engine),
+      compressor_(compressor),
       garbler_(io.settings().password),
       source_(io, io.settings().FilterDistance()),
       files_(io, io.console(), source_),
@@ -82,7 +82,7 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     return Attempt::NotAdded;
   }
   const uint32_t length = static_cast<uint32_t>(r.length);
-  const bool compress = engine_ != nullptr && length > 0;
+  const bool compress = compressor_ != nullptr && length > 0;
   if (!compress && !FitsStored(length)) {
     PassOver("--> too long to be stored (4294967267 bytes at most); passed over");
     return Attempt::NotAdded;
@@ -96,7 +96,7 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
   if (compress) {
     console_.ProgressStart();
     files_.StartPass1();
-    engine_->Prepare(files_, length, sum_, &progress_);
+    compressor_->Prepare(files_, length, sum_, &progress_);
     files_.PrepareDone();
     console_.ProgressEnd();
   }
@@ -125,7 +125,7 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     files_.StartFinal();
     garbler_.Reset();
     RecordIo out(io_, io_.arcOut);
-    engine_->WriteFinal(files_, length, out, garbler_.Enabled() ? &garbler_ : nullptr, &progress_);
+    compressor_->WriteFinal(files_, length, out, garbler_.Enabled() ? &garbler_ : nullptr, &progress_);
     files_.FinalDone();
   }
   const uint64_t written = io_.writtenBytes;  // 28 plus the stream
@@ -150,14 +150,14 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     changed = copied.length != length || (compress && copied != files_.Pass1());
     stored = kEntryHeaderSize + length;
   } else {
-    const bool trialKept = engine_->HasTrial() && engine_->BestTrialLength() + kEntryHeaderSize < written;
-    const SourceView& used = trialKept ? files_.Trial(engine_->BestTrial()) : files_.Final();
+    const bool trialKept = compressor_->HasTrial() && compressor_->BestTrialLength() + kEntryHeaderSize < written;
+    const SourceView& used = trialKept ? files_.Trial(compressor_->BestTrial()) : files_.Final();
     changed = files_.Pass1().length != length || used != files_.Pass1();
     stored = written;
     if (!changed && trialKept) {
       sink_.Seek(headerPos + kEntryHeaderSize);
-      CopyTrial(engine_->BestTrial(), engine_->BestTrialLength());
-      stored = kEntryHeaderSize + engine_->BestTrialLength();
+      CopyTrial(compressor_->BestTrial(), compressor_->BestTrialLength());
+      stored = kEntryHeaderSize + compressor_->BestTrialLength();
     }
     if (!changed && s_.solid) KeepSolidHistory(trialKept);
   }
@@ -204,7 +204,7 @@ void EntryAdder::CopyTrial(unsigned which, uint64_t length) {
 // Solid mode: the history the kept encoding leaves becomes the dictionary
 // file ZAQSTMP3.TMP, which primes the next file.
 void EntryAdder::KeepSolidHistory(bool trialKept) {
-  const size_t n = engine_->SolidHistory(trialKept, buffer_.data());
+  const size_t n = compressor_->SolidHistory(trialKept, buffer_.data());
   if (!solidNamed_) {
     io_.UseSolidDictionaryName();
     solidNamed_ = true;
@@ -215,7 +215,7 @@ void EntryAdder::KeepSolidHistory(bool trialKept) {
     out.WriteBlock(buffer_.data(), static_cast<uint32_t>(n));
     io_.CloseFile(dict);
   }
-  engine_->SetDictionary(buffer_.data(), n);
+  compressor_->SetDictionary(buffer_.data(), n);
 }
 
 }  // namespace zaq

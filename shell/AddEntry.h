@@ -12,12 +12,12 @@
 
 #include "archive/ArchiveUpdate.h"
 #include "archive/ArchiveWriter.h"
+#include "pack/Compressor.h"
 #include "runtime/Console.h"
 #include "runtime/FileIo.h"
 #include "runtime/Garble.h"
 #include "shell/AddPackFiles.h"
 #include "shell/AddSource.h"
-#include "shell/PackEngine.h"
 #include "unpack/Decoder.h"
 #include "zaq/EntryChecksum.h"
 #include "zaq/Settings.h"
@@ -40,8 +40,8 @@ inline bool FitsStored(uint64_t length) { return kEntryHeaderSize + length <= kM
 
 class EntryAdder {
  public:
-  // engine: nullptr when every file is stored (-m0, or no compressor).
-  EntryAdder(FileIo& io, ArchiveUpdate& update, ArchiveWriter& writer, ArcOutSink& sink, PackEngine* engine);
+  // compressor: nullptr when every file is stored (-m0).
+  EntryAdder(FileIo& io, ArchiveUpdate& update, ArchiveWriter& writer, ArcOutSink& sink, Compressor* compressor);
 
   // Steps "Adding " to " compressed" for DiskFile, whose directory entry
   // is found. True when the entry was added; otherwise the reason was
@@ -63,7 +63,7 @@ class EntryAdder {
   ArchiveUpdate& update_;
   ArchiveWriter& writer_;
   ArcOutSink& sink_;
-  PackEngine* engine_;
+  Compressor* compressor_;
   Garbler garbler_;
   EntryChecksum sum_;
   DiskPackSource source_;

@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 namespace zaq::test {
 namespace {
 
-#if ZAQ_HAVE_COMPRESSOR
-constexpr bool kCompresses = true;
-#else
-constexpr bool kCompresses = false;
-#endif
-
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -199,18 +193,16 @@ TEST_F(AddFaultTest, KilledWhileAddingKeepsEveryEarlierEntry) {
     std::vector<std::string> args;
     std::function<bool(const fs::path&, uint64_t)> reached;
   };
-  std::vector<Point> points = {
+  const std::vector<Point> points = {
       {"while the archive is rewritten", {"a", "-m0", "ARC", "BIG.BIN"},
        [](const fs::path& d, uint64_t) { return AnyFileStartingWith(d, "ZQ"); }},
       {"early in the new entry's data", {"a", "-m0", "ARC", "BIG.BIN"},
        [](const fs::path& d, uint64_t b) { return SizeOr0(d / "ARC.ZAQ") > b + (1u << 20); }},
       {"late in the new entry's data", {"a", "-m0", "ARC", "BIG.BIN"},
        [](const fs::path& d, uint64_t b) { return SizeOr0(d / "ARC.ZAQ") > b + (40u << 20); }},
+      {"in pass 1", {"a", "ARC", "BIG.BIN"},
+       [](const fs::path& d, uint64_t) { return AnyFileStartingWith(d, "ZAQSTMP2"); }},
   };
-  if (kCompresses) {
-    points.push_back({"in pass 1", {"a", "ARC", "BIG.BIN"},
-                      [](const fs::path& d, uint64_t) { return AnyFileStartingWith(d, "ZAQSTMP2"); }});
-  }
   for (const Point& p : points) {
     RestoreArchive();
     Child c;
@@ -228,8 +220,7 @@ TEST_F(AddFaultTest, KilledWhileAddingKeepsEveryEarlierEntry) {
 // earlier entries and no work file is left.
 TEST_F(AddFaultTest, FileSizeLimitReachesThePromptAndAbortKeepsTheArchive) {
   WriteNoise(src / "MORE.BIN", 1u << 20, 5);
-  std::vector<std::vector<std::string>> runs = {{"a", "-m0", "ARC", "MORE.BIN"}};
-  if (kCompresses) runs.push_back({"a", "ARC", "MORE.BIN"});
+  const std::vector<std::vector<std::string>> runs = {{"a", "-m0", "ARC", "MORE.BIN"}, {"a", "ARC", "MORE.BIN"}};
   for (const auto& args : runs) {
     RestoreArchive();
     Child c;
@@ -266,7 +257,6 @@ TEST_F(AddFaultTest, WorkFilesMadeOnlyWhereAndWhenNeeded) {
   c.Wait();
   EXPECT_EQ(c.ExitStatus(), 0) << c.Output();
   EXPECT_FALSE(seen) << "a temporary file was made with -m0";
-  if (!kCompresses) return;
 
   fs::create_directories(src / "WORK");
   WriteText(src / "TEXT.TXT", 256u << 10);
@@ -298,7 +288,6 @@ TEST_F(AddFaultTest, WorkFilesMadeOnlyWhereAndWhenNeeded) {
 // start; one that keeps changing is reported and left out (status 1).
 // Either way the archive holds no entry that fails its own test.
 TEST_F(AddFaultTest, FileChangedWhileBeingAdded) {
-  if (!kCompresses) GTEST_SKIP() << "needs the compressor's two passes";
   const fs::path text = src / "TEXT.TXT";
   WriteText(text, 256u << 10);
   const uint64_t size = SizeOr0(text);
