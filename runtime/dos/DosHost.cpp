@@ -57,7 +57,7 @@ bool ResolveDosPath(HostDirCache& cache, std::string_view path, std::string& hos
     i = next + 1;
   }
   if (absolute) {
-    host = "/";
+    host.assign(1, '/');
   } else if (!CurrentHostDir(host)) {
     return false;
   }
@@ -89,7 +89,7 @@ bool ResolveDosPath(HostDirCache& cache, std::string_view path, std::string& hos
     if (part == "..") {
       if (host == "/") return false;
       host.erase(host.find_last_of('/'));
-      if (host.empty()) host = "/";
+      if (host.empty()) host.assign(1, '/');
       continue;
     }
     ShortName want;
@@ -326,7 +326,7 @@ DosHost::HostWalk DosHost::WalkHostPath(std::string_view hostPath, const std::st
   HostWalk w;
   w.absolute = !hostPath.empty() && (hostPath[0] == '/' || hostPath[0] == '\\');
   if (w.absolute) {
-    w.host = "/";
+    w.host.assign(1, '/');
   } else if (!base.empty()) {
     w.host = base;
   } else if (!CurrentHostDir(w.host)) {
@@ -347,7 +347,7 @@ DosHost::HostWalk DosHost::WalkHostPath(std::string_view hostPath, const std::st
     if (part == "." || part == "..") {
       if (part == "..") {
         if (w.host != "/") w.host.erase(w.host.find_last_of('/'));
-        if (w.host.empty()) w.host = "/";
+        if (w.host.empty()) w.host.assign(1, '/');
       }
       w.dos += part;
       ++w.walked;

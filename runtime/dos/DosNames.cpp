@@ -79,7 +79,8 @@ void AliasParts(std::string_view cp437, std::string& base, std::string& ext) {
 }
 
 ShortName AliasName(const std::string& base, const std::string& ext, unsigned number) {
-  const std::string tail = "~" + std::to_string(number);
+  std::string tail(1, '~');
+  tail += std::to_string(number);
   const size_t keep = std::min(base.size(), 8 - std::min<size_t>(tail.size(), 8));
   const std::string name = base.substr(0, keep) + tail;
   ShortName n;

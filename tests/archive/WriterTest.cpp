@@ -136,7 +136,7 @@ TEST(ArchiveWriterTest, CopyRegeneratesPathRecords) {
   first.attr = second.attr = kAttrArchive | kFlagInDirectory;
   first.data = "first";
   second.data = "second";
-  third.data = "3";
+  third.data = std::string(1, '3');
   ArchiveBuilder in;
   in.Path("C:\\D\\").Entry(first).Entry(second).Entry(third);
 

@@ -19,6 +19,7 @@
 #include "runtime/dos/DosNames.h"
 #include "support/ScratchDir.h"
 #include "support/ZaqProcess.h"
+#include "support/StringCat.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,9 @@ void GenerateTree(const fs::path& root) {
       for (int f = 0; f < 30; ++f) {
         std::string name;
         switch (f % 3) {
-          case 0: name = "LongFileName_Number_" + std::to_string(f) + ".Text"; break;
-          case 1: name = "f" + std::to_string(f) + ".dat"; break;
-          default: name = "Mixed.Case.Name" + std::to_string(f); break;
+          case 0: name = Cat("LongFileName_Number_", std::to_string(f), ".Text"); break;
+          case 1: name = Cat("f", std::to_string(f), ".dat"); break;
+          default: name = Cat("Mixed.Case.Name", std::to_string(f)); break;
         }
         std::string data;
         const size_t n = f == 7 ? 0 : rng() % 3000;

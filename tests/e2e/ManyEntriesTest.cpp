@@ -10,6 +10,7 @@
 #include "support/ArchiveBuilder.h"
 #include "support/ScratchDir.h"
 #include "support/ZaqProcess.h"
+#include "support/StringCat.h"
 
 namespace zaq::test {
 namespace {
@@ -54,7 +55,7 @@ Built Build() {
     add("", name, false);
   }
   for (int g = 0; g < kGroups; ++g) {
-    const std::string dir = "P" + std::to_string(g / 10) + "\\Q" + std::to_string(g % 10) + "\\";
+    const std::string dir = Cat("P", std::to_string(g / 10), "\\Q", std::to_string(g % 10), "\\");
     b.archive.Path(dir);
     for (int i = 0; i < kPerGroup; ++i) {
       std::snprintf(name, sizeof name, "F%03d.DAT", i);

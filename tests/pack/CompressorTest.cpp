@@ -10,6 +10,7 @@
 #include "pack/Compressor.h"
 #include "support/MemoryBlockIo.h"
 #include "zaq/StreamVariants.h"
+#include "support/StringCat.h"
 
 namespace zaq::test {
 namespace {
@@ -20,10 +21,10 @@ class RecordingFiles : public PackFiles {
   PackSource& Source() override { return source_; }
   BlockIo& CreateTokens() override { return Open("T+", tokens_, true); }
   BlockIo& ReadTokens() override { return Open("T", tokens_, false); }
-  BlockIo& CreateTrial(unsigned which) override { return Open("P" + std::to_string(which) + "+", trial_[which], true); }
-  BlockIo& ReadTrial(unsigned which) override { return Open("P" + std::to_string(which), trial_[which], false); }
+  BlockIo& CreateTrial(unsigned which) override { return Open(Cat("P", std::to_string(which), "+"), trial_[which], true); }
+  BlockIo& ReadTrial(unsigned which) override { return Open(Cat("P", std::to_string(which)), trial_[which], false); }
   void TrialWritten(unsigned which, uint64_t length) override {
-    log += "W" + std::to_string(which) + " ";
+    log += Cat("W", std::to_string(which), " ");
     lengths[which] = length;
     EXPECT_EQ(length, trial_[which].output.size());
   }

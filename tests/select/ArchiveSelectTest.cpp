@@ -9,6 +9,7 @@
 #include "select/ListFile.h"
 #include "support/ArchiveBuilder.h"
 #include "support/MemoryArchive.h"
+#include "support/StringCat.h"
 
 namespace zaq {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ArchiveSelectTest, AttributeFilter) {
 
 TEST_F(ArchiveSelectTest, AFullListStopsTheSelection) {
   ArchiveBuilder b;
-  for (int i = 0; i < 5000; ++i) b.Stored("F" + std::to_string(i) + ".TXT", "");
+  for (int i = 0; i < 5000; ++i) b.Stored(test::Cat("F", std::to_string(i), ".TXT"), "");
   VectorNames names({"*.*"});
   PatternBuffer patterns;
   patterns.ReadAll(names);

@@ -8,6 +8,7 @@
 #include "select/ListFile.h"
 #include "select/NameList.h"
 #include "select/ShortNames.h"
+#include "support/StringCat.h"
 
 namespace zaq {
 namespace {
@@ -28,9 +29,9 @@ class ListFileTest : public ::testing::Test {
   ListFileTest() : list(area.data(), settings) {
     for (int i = 0; i < 200; ++i) {
       std::string dir;
-      for (int d = 0; d < i % 7; ++d) dir += "D" + std::to_string(d) + "\\";
+      for (int d = 0; d < i % 7; ++d) dir += test::Cat("D", std::to_string(d), "\\");
       if (i % 5 == 0) dir = "\\" + dir;
-      const std::string name = "N" + std::to_string(i) + (i % 3 ? ".TXT" : "");
+      const std::string name = test::Cat("N", std::to_string(i), i % 3 ? ".TXT" : "");
       NameArg a = test::ArgOf(dir + name);
       a.drive = i % 11 == 0 ? 3 : 0;
       expected.push_back({a.drive, std::string(a.dir.View()), std::string(a.pattern.c.data(), 11)});

@@ -15,6 +15,7 @@
 #include "select/DirectoryWalk.h"
 #include "select/NameList.h"
 #include "support/FakeTerminal.h"
+#include "support/StringCat.h"
 
 namespace zaq {
 namespace {
@@ -144,7 +145,7 @@ TEST(NameListSpillTest, AWalkOfManyFilesListsEveryOneOnce) {
     const std::string sub = "SUB" + std::to_string(d);
     disk.Add("\\", sub.c_str(), kAttrDirectory);
     for (int i = 0; i < 1000; ++i) {
-      const std::string name = "F" + std::to_string(i) + ".TXT";
+      const std::string name = test::Cat("F", std::to_string(i), ".TXT");
       disk.Add("\\" + sub + "\\", name.c_str());
       expected += sub + "\\" + name + "    \r\n";
     }

@@ -12,6 +12,7 @@
 
 #include "shell/HelpText.h"
 #include "support/ArchiveBuilder.h"
+#include "support/StringCat.h"
 
 namespace zaq::test {
 namespace {
@@ -38,10 +39,10 @@ Result RunZaq(const std::vector<std::string>& args, const std::string& input, co
   char dir[] = "/tmp/zaq_shell_XXXXXX";
   if (mkdtemp(dir) == nullptr) return {};
   if (setup) setup(dir);
-  std::string cmd = "cd " + Quote(dir) + " && printf '%s' " + Quote(input) + " | env -u ZAQ_SW ";
-  if (zaqSw) cmd += "ZAQ_SW=" + Quote(zaqSw) + " ";
+  std::string cmd = Cat("cd ", Quote(dir), " && printf '%s' ", Quote(input), " | env -u ZAQ_SW ");
+  if (zaqSw) cmd += Cat("ZAQ_SW=", Quote(zaqSw), " ");
   cmd += Quote(zaq);
-  for (const auto& a : args) cmd += " " + Quote(a);
+  for (const auto& a : args) cmd += Cat(" ", Quote(a));
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];

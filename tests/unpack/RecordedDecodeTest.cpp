@@ -13,6 +13,7 @@
 #include "support/MemoryBlockIo.h"
 #include "unpack/Decoder.h"
 #include "zaq/EntryChecksum.h"
+#include "support/StringCat.h"
 
 namespace zaq {
 namespace {
@@ -28,21 +29,21 @@ struct HashingObserver : DecodeObserver {
     ++events;
   }
   void OnDivision(const DivisionView& d) override {
-    std::string s = "d" + std::to_string(d.kind) + ":" + std::to_string(d.first) + "+" +
-                    std::to_string(d.count) + "/" + std::to_string(static_cast<int>(d.coding)) + "/" +
-                    std::to_string(d.flatBits);
+    std::string s = test::Cat("d", std::to_string(d.kind), ":", std::to_string(d.first), "+",
+                              std::to_string(d.count), "/", std::to_string(static_cast<int>(d.coding)), "/",
+                              std::to_string(d.flatBits));
     if (d.lengths)
       for (unsigned i = 0; i < AlphabetSize(d.kind); ++i) s += static_cast<char>('a' + d.lengths[i]);
     s.append(reinterpret_cast<const char*>(d.symbols), d.count);
     Add(s);
   }
-  void OnLiterals(uint32_t n) override { Add("l" + std::to_string(n)); }
+  void OnLiterals(uint32_t n) override { Add(test::Cat("l", std::to_string(n))); }
   void OnMatch(const MatchView& m) override {
-    Add("m" + std::to_string(m.token) + "," + std::to_string(m.marker) + "," + std::to_string(m.distanceCode) +
-        "," + std::to_string(m.length) + "," + std::to_string(m.distance) + "," + std::to_string(m.collapsed) +
-        "," + std::to_string(m.outputStart));
+    Add(test::Cat("m", std::to_string(m.token), ",", std::to_string(m.marker), ",", std::to_string(m.distanceCode),
+                  ",", std::to_string(m.length), ",", std::to_string(m.distance), ",", std::to_string(m.collapsed),
+                  ",", std::to_string(m.outputStart)));
   }
-  void OnBlockEnd(uint32_t n) override { Add("e" + std::to_string(n)); }
+  void OnBlockEnd(uint32_t n) override { Add(test::Cat("e", std::to_string(n))); }
 };
 
 struct Recorded {
