@@ -3,13 +3,15 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
+# Further cmake arguments for the configure step, e.g. -DCMAKE_BUILD_TYPE=Release.
+CMAKE_FLAGS ?=
 
-.PHONY: all configure zaq everything example check test asan-test install clean
+.PHONY: all configure zaq everything example check test asan-test install install-check clean
 
 all: zaq
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 # The program alone: build/zaq.
 zaq: configure
@@ -36,8 +38,13 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Every test, in the normal build and in the sanitizer build.
-check: test asan-test
+# make example and make install into a temporary PREFIX, on a fresh clone.
+install-check:
+	JOBS=$(JOBS) .ci/install-check
+
+# Every test, in the normal build and in the sanitizer build, and the
+# fresh-clone install.
+check: test asan-test install-check
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
