@@ -33,8 +33,10 @@ example: zaq
 test: everything
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Optimised (-O2) so that the compressor tests over the corpora finish in
+# minutes; the sanitizers check the same code paths.
 asan-test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZAQ_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAQ_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
