@@ -1,7 +1,7 @@
 // The add commands under faults from outside: the run killed at several
-// points while it adds a large file to an existing archive, a file-size
-// limit while it writes, a file that changes while it is added; and which
-// work files a run makes, seen from outside while it runs.
+// points while it adds a large file to an existing archive, a break and a
+// file-size limit while it writes, a file that changes while it is added;
+// and which work files a run makes, seen from outside while it runs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -241,6 +241,36 @@ TEST_F(AddFaultTest, FileSizeLimitReachesThePromptAndAbortKeepsTheArchive) {
     EXPECT_EQ(Others(src, {"ARC.ZAQ", "OLD1.TXT", "OLD2.TXT", "OLD3.BIN", "BIG.BIN", "MORE.BIN"}),
               std::vector<std::string>{});
     ExpectEarlierEntriesIntact(args[1]);
+  }
+}
+
+// A break while an entry is written: the run ends (status 2), the archive
+// is cut back to its earlier entries and no work file is left.
+TEST_F(AddFaultTest, BreakWhileAddingCutsTheArchiveBack) {
+  struct Point {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<bool()> reached;
+  };
+  const std::vector<Point> points = {
+      {"in the stored data", {"a", "-m0", "ARC", "BIG.BIN"},
+       [&] { return SizeOr0(src / "ARC.ZAQ") > base.size() + (8u << 20); }},
+      {"in pass 1", {"a", "ARC", "BIG.BIN"}, [&] { return AnyFileStartingWith(src, "ZAQSTMP2"); }},
+  };
+  for (const Point& p : points) {
+    RestoreArchive();
+    Child c;
+    c.Start(src.string(), p.args);
+    const bool reached = WaitFor(c, p.reached);
+    if (c.Running()) kill(c.pid, SIGINT);
+    c.Wait();
+    const std::string out = c.Output();
+    ASSERT_TRUE(reached) << p.what << ": the run ended before the break\n" << out;
+    EXPECT_EQ(c.ExitStatus(), 2) << p.what;
+    EXPECT_EQ(out.substr(out.size() - 21), "\r\n  Break signaled!\r\n") << p.what;
+    EXPECT_EQ(ReadFile(src / "ARC.ZAQ"), base) << p.what;
+    EXPECT_EQ(Others(src, {"ARC.ZAQ", "OLD1.TXT", "OLD2.TXT", "OLD3.BIN", "BIG.BIN"}), std::vector<std::string>{})
+        << p.what;
   }
 }
 

@@ -43,7 +43,6 @@ TEST(ManyFilesAddE2e, AddsEveryFileOfTheTreeOnce) {
   // The second name is a double of a record long spilled to the list's
   // file; the third would meet that file itself, which is never added.
   const ZaqOutcome add = RunZaqIn(src, {"a", "-r", "..\\ARCH", "*.*", "D00\\S0\\F0001.TXT", "*.LST"});
-  if (add.out.find("not available") != std::string::npos) GTEST_SKIP() << "no add command in this build";
   EXPECT_EQ(add.status, 0) << add.out.substr(0, 2000);
   EXPECT_EQ(add.out.find("too many files"), std::string::npos);
   EXPECT_NE(add.out.find(std::to_string(kFiles) + " file(s)"), std::string::npos)
