@@ -160,7 +160,6 @@ struct Pass2::Impl {
   // taken back and its bytes sent as literals.
   struct BeforeMatch {
     bool valid = false;
-    bool collapsed = false;
     uint64_t position = 0;
     uint16_t ringPosition = 0;
     uint32_t entered = 0;
@@ -237,9 +236,11 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       continue;
     }
     if (window.Offset() >= window.End()) {
-      if (FinalRunUnsayable() && beforeMatch.valid && !beforeMatch.collapsed) {
+      if (FinalRunUnsayable() && beforeMatch.valid) {
         // The last match goes out as literals: they take the delta, and
-        // the escape byte becomes an escape change.
+        // the escape byte becomes an escape change. A collapsed match is
+        // taken back the same way: its bytes then enter the history as
+        // literals, as the decoder sees them.
         RewindLastMatch();
         literalsLeft = UINT64_MAX;
         matchLength = 0;
@@ -481,9 +482,9 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
 
 void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
   const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
-  beforeMatch = BeforeMatch{true,       collapses,   window.Position(), dict.Position(), dict.Entered(),
-                            litLen,     tokLen,      valueBytes,        extraBits,       lastMarker,
-                            deltaLiteral, deltaSource, previousDistance, delta,          deltaDistance};
+  beforeMatch = BeforeMatch{true,         window.Position(), dict.Position(), dict.Entered(), litLen,
+                            tokLen,       valueBytes,        extraBits,       lastMarker,     deltaLiteral,
+                            deltaSource,  previousDistance,  delta,           deltaDistance};
   GainReaches(l, d, gainWhole, gainFraction);
   delta = l < d && d < settings.deltaLimit;
   deltaDistance = d;

@@ -276,21 +276,26 @@ TEST(Pass2Blocks, FinalRunThatCannotSayTheEscapeByteMovesOn) {
 TEST(Pass2Blocks, EntryEndThatCannotSayTheEscapeByteTakesBackTheMatch) {
   // As above, but the entry ends behind the literal: no block follows, so
   // the delta match is taken back and its bytes go out as literals; the
-  // 0xEE after them is then an escape change.
-  Settings s;
-  ApplyStreamVariant(StreamVariant::V28, s);
-  s.deltaLimit = 40;
-  std::vector<uint8_t> filtered{0x0F};
-  for (unsigned v = 0; v < 256; ++v)
-    if (v != 0xEE) filtered.push_back(static_cast<uint8_t>(v));
-  const std::vector<uint8_t> tail = Text("ABCDEFGHIJ" "ABC" "\xEE" "yz");
-  filtered.insert(filtered.end(), tail.begin(), tail.end());
-  std::vector<uint8_t> data(filtered.size());
-  uint8_t sum = 0;
-  for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
-  const Recorded r = PackAndRecord(s, data, {{1 + 255 + 10, 3}, {3, 0}});
-  ASSERT_EQ(r.blocks.size(), 1u);
-  EXPECT_EQ(r.blocks[0].tokens, (std::vector<uint8_t>{0, 0}));
+  // 0xEE after them is then an escape change. With -hc3 the match
+  // collapses (3 bytes at distance 10), and is taken back all the same.
+  for (uint16_t collapse : {8192, 3}) {
+    SCOPED_TRACE(collapse);
+    Settings s;
+    ApplyStreamVariant(StreamVariant::V28, s);
+    s.deltaLimit = 40;
+    s.collapseLength = collapse;
+    std::vector<uint8_t> filtered{0x0F};
+    for (unsigned v = 0; v < 256; ++v)
+      if (v != 0xEE) filtered.push_back(static_cast<uint8_t>(v));
+    const std::vector<uint8_t> tail = Text("ABCDEFGHIJ" "ABC" "\xEE" "yz");
+    filtered.insert(filtered.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> data(filtered.size());
+    uint8_t sum = 0;
+    for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+    const Recorded r = PackAndRecord(s, data, {{1 + 255 + 10, 3}, {3, 0}});
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_EQ(r.blocks[0].tokens, (std::vector<uint8_t>{0, 0}));
+  }
 }
 
 TEST(Pass2Blocks, SourceChangedSincePass1) {
@@ -361,6 +366,7 @@ TEST(Pass2Blocks, SolidHistoryIsWhatTheDecoderHolds) {
     EXPECT_TRUE(in2.output == second);
   }
 }
+
 
 }  // namespace
 }  // namespace zaq::test
