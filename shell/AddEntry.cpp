@@ -150,9 +150,13 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     changed = copied.length != length || (compress && copied != files_.Pass1());
     stored = kEntryHeaderSize + length;
   } else {
-    const bool trialKept = compressor_->HasTrial() && compressor_->BestTrialLength() + kEntryHeaderSize < written;
-    const SourceView& used = trialKept ? files_.Trial(compressor_->BestTrial()) : files_.Final();
-    changed = files_.Pass1().length != length || used != files_.Pass1();
+    const bool trials = compressor_->HasTrial();
+    const bool trialKept = trials && compressor_->BestTrialLength() + kEntryHeaderSize < written;
+    // Every pass over the source must have read what pass 1 read: the
+    // final token file comes from the trials' re-parses.
+    const SourceView& p1 = files_.Pass1();
+    changed = p1.length != length || files_.Final() != p1 ||
+              (trials && (files_.Trial(0) != p1 || files_.Trial(1) != p1));
     stored = written;
     if (!changed && trialKept) {
       sink_.Seek(headerPos + kEntryHeaderSize);
