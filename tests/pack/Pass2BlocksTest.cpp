@@ -91,6 +91,34 @@ TEST(Pass2Blocks, TailBehindTheGoodPointIsSentAsSourceBytes) {
   EXPECT_EQ(r.blocks[0].literals, Cat({Text("0123456789\x0F"), std::vector<uint8_t>(data.begin() + 30, data.end())}));
 }
 
+TEST(Pass2Blocks, NextBlockStartsFromTheGoodPointsEscapeAndDistance) {
+  // Block 1: P (300 bytes), then P's first 10 bytes again: distance value
+  // 299 (code 0x80), 7 bytes gained, a good point. Then 0x0F, an escape
+  // change that raises the threshold to 2, and 3 bytes at distance 111
+  // (value 110, 1 byte gained): no good point behind it. The filler fills
+  // the block at input position 65534 (LiteralStream 65523 long, 7 bytes
+  // of tokens, value codes and extra bits, margin 5); the tail from 310 on
+  // goes out as source bytes. Block 2 goes on with EscapeByte 0x0F and the
+  // previous distance 299 of the good point, not the 110 of the dropped
+  // match: R[0..5] at distance 302 (value 301) is the repeat code 0x4D,
+  // the 0x0F behind it an escape change again, and R[10..19] at distance
+  // 299 (value 298) the repeat code 0x48.
+  const std::vector<uint8_t> p = Random(300, 31);
+  const std::vector<uint8_t> filler = Random(66000, 32);
+  const std::vector<uint8_t> r = Random(302, 33);
+  const std::vector<uint8_t> data = Cat({p, {p.begin(), p.begin() + 10}, {0x0F}, {p.begin() + 200, p.begin() + 203},
+                                         filler, r, {r.begin(), r.begin() + 6}, {0x0F},
+                                         {r.begin() + 10, r.begin() + 20}});
+  const Recorded rec = PackAndRecord(Settings{}, data, {{300, 10}, {1, 3}, {66000 + 302, 6}, {1, 10}, {0, 0}});
+  ASSERT_EQ(rec.blocks.size(), 2u);
+  EXPECT_EQ(rec.blocks[0].outputBytes, 65534u);
+  EXPECT_EQ(rec.blocks[0].tokens, (std::vector<uint8_t>{9}));
+  EXPECT_EQ(rec.blocks[0].values, (std::vector<uint8_t>{0x80}));
+  EXPECT_EQ(rec.blocks[0].literals.size(), 301u + 65534 - 310);
+  EXPECT_EQ(rec.blocks[1].tokens, (std::vector<uint8_t>{5, 0, 9}));
+  EXPECT_EQ(rec.blocks[1].values, (std::vector<uint8_t>{0x4D, 0x48}));
+}
+
 TEST(Pass2Blocks, CollapsedMatchLeavesTheHistoryAndMakesAGoodPoint) {
   // A 1000-byte stretch repeated at distance 1000 collapses; a later copy
   // of the stretch's start is 1000 positions back in the history, not
@@ -223,6 +251,40 @@ TEST(Pass2Blocks, Variant1CutsAtItsTwoPositions) {
   EXPECT_NE(std::find(cut.begin(), cut.end(), 137868u), cut.end());
   EXPECT_NE(std::find(cut.begin(), cut.end(), 334848u), cut.end());
   EXPECT_EQ(std::find(plain.begin(), plain.end(), 137868u), plain.end());
+}
+
+TEST(Pass2Blocks, Variant1CutsOnlyAtTheExactPositionWithEnoughMatches) {
+  // -1: random literals fill blocks at 65530 and 131060 (LiteralStream
+  // 65530 long plus the margin of 5), then "abcd" and k matches of 4 bytes
+  // at distance 4 (9 bits, a good point each) end at position e, and 50
+  // more follow. A block is cut at 137868 only when the step starts there
+  // and the good point holds 256 matches.
+  struct Case {
+    uint32_t k;
+    uint64_t e;
+    bool cut;
+  };
+  for (const Case c : {Case{256, 137868, true}, Case{255, 137868, false}, Case{300, 137870, false}}) {
+    SCOPED_TRACE(c.k);
+    const uint64_t start = c.e - 4 - 4 * c.k;
+    std::vector<uint8_t> data = Random(start, 41);
+    for (uint32_t i = 0; i < 4 * (c.k + 51); ++i) data.push_back(static_cast<uint8_t>('a' + i % 4));
+    const std::vector<uint8_t> tail = Random(10, 42);
+    data.insert(data.end(), tail.begin(), tail.end());
+    Tokens t{{static_cast<uint32_t>(start % 65535 + 4), 4}};
+    for (uint64_t n = start / 65535; n > 0; --n) t.insert(t.begin(), {65535, 0});
+    for (uint32_t i = 1; i < c.k + 50; ++i) t.push_back({0, 4});
+    t.push_back({10, 0});
+    Settings s;
+    ApplyStreamVariant(StreamVariant::V1, s);
+    std::vector<uint64_t> ends;
+    uint64_t at = 0;
+    for (const RecordedBlock& b : PackAndRecord(s, data, t).blocks) ends.push_back(at += b.outputBytes);
+    std::vector<uint64_t> want{65530, 131060};
+    if (c.cut) want.push_back(137868);
+    want.push_back(data.size());
+    EXPECT_EQ(ends, want);
+  }
 }
 
 TEST(Pass2Blocks, FinalRunAfterADeltaMatchInWholeBlockVariants) {
