@@ -49,6 +49,29 @@ TEST_F(AddSourceTest, ReadsAtAnyOffsetMatchTheFilteredRange) {
   }
 }
 
+// -hn2 -hl4 on "ABCDEFGH": the range is "CDEF", and the filter takes the
+// bytes before its start as 0, so its first d bytes stay as they are. A
+// read that starts inside the range gives the same differences.
+TEST_F(AddSourceTest, RangeThroughTheFilterStartsFromZero) {
+  std::ofstream(dir / "SRC.BIN", std::ios::binary) << "ABCDEFGH";
+  SetName(io.diskFile, "SRC     BIN");
+  ASSERT_TRUE(io.OpenSource(io.diskFile));
+  struct Case {
+    unsigned d;
+    std::vector<uint8_t> range;
+  };
+  for (const Case& c : {Case{0, {'C', 'D', 'E', 'F'}}, Case{1, {'C', 1, 1, 1}}, Case{3, {'C', 'D', 'E', 3}}}) {
+    SCOPED_TRACE(c.d);
+    DiskPackSource source(io, c.d);
+    source.Begin(2, 4);
+    std::vector<uint8_t> buf(8);
+    ASSERT_EQ(source.ReadAt(2, buf.data(), 8), 2u);
+    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 2), std::vector<uint8_t>(c.range.begin() + 2, c.range.end()));
+    ASSERT_EQ(source.ReadAt(0, buf.data(), 8), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 4), c.range);
+  }
+}
+
 // The watch covers the range from its start to the furthest byte read,
 // whatever order the reads came in; a part never read is checked too.
 TEST_F(AddSourceTest, WatchChecksWhatAPassRead) {
