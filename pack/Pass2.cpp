@@ -402,10 +402,14 @@ bool Pass2::Impl::GainReaches(uint32_t l, uint32_t d, uint16_t& whole, uint16_t&
 // match), so they are checked against the history too.
 bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) const {
   const uint8_t* ring = dict.Ring();
+  // At distances 65534 and 65535 a ring filled three bytes ahead holds
+  // the current string's first bytes in the candidate's first slots: the
+  // candidate must match them there as well as in the history.
+  if (d > Pass2Dictionary::kSize - 3)
+    for (uint32_t j = Pass2Dictionary::kSize - d, k = 0; j < 3; ++j, ++k)
+      if (s[j] != s[k]) return false;
   auto at = [&](uint32_t k) -> uint8_t { return k < d ? ring[static_cast<uint16_t>(q + k)] : s[k - d]; };
-  if (at(2) != s[2]) return false;
-  const uint8_t second = l == 3 ? (1 < d ? SpecByte(s, static_cast<uint16_t>(q + 1)) : s[0]) : at(l - 2);
-  if (second != s[l - 2] || at(l - 1) != s[l - 1]) return false;
+  if (at(2) != s[2] || at(l - 2) != s[l - 2] || at(l - 1) != s[l - 1]) return false;
   if (l > 5) {
     const uint32_t end = l - 2;
     uint32_t k = 3;

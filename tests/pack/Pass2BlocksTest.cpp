@@ -178,6 +178,31 @@ TEST(Pass2Blocks, RunAtTheEntryStartCopiesItsFirstByte) {
   EXPECT_EQ(r.blocks[0].matches[0].distance, 1u);
 }
 
+TEST(Pass2Blocks, FarthestDistancesSeeTheRingFilledAhead) {
+  // The string of the entry's start comes back 65534 or 65535 bytes later.
+  // A ring filled three bytes ahead then holds the string's own third byte
+  // (65534) or second and third bytes (65535) where the candidate's first
+  // bytes were: "abX..." finds no source at 65534, "aba..." does, and
+  // "abc..." finds none at 65535.
+  struct Case {
+    const char* head;
+    uint32_t distance;
+    bool found;
+  };
+  for (const Case c : {Case{"abXdefgh", 65534, false}, Case{"abadefgh", 65534, true}, Case{"abcdefgh", 65535, false}}) {
+    SCOPED_TRACE(c.head);
+    const std::vector<uint8_t> head = Text(c.head);
+    const std::vector<uint8_t> data = Cat({head, Random(c.distance - 8, 51), head, Text("zz")});
+    const Recorded r = PackAndRecord(Settings{}, data, {{c.distance, 8}, {2, 0}});
+    std::vector<RecordedMatch> matches;
+    for (const RecordedBlock& b : r.blocks) matches.insert(matches.end(), b.matches.begin(), b.matches.end());
+    ASSERT_EQ(matches.size(), c.found ? 1u : 0u);
+    if (c.found) {
+      EXPECT_EQ(matches[0].distance, c.distance);
+    }
+  }
+}
+
 TEST(Pass2Blocks, MatchWithoutSourceGoesOutAsLiterals) {
   // The token file claims matches that the history does not hold: their
   // bytes go out as literals, and the stream still decodes.
