@@ -6,8 +6,9 @@
 //
 //   zaq_pack_bench [-m1..-m5] [-c] [-0|-1|-2|-28] [--breakdown] FILE...
 //     one line per file: name, size, packed size, compress s, test s
-//     (with --breakdown also the bits of tokens, values, extra bits,
-//     literals and the rest: tables, division headers, pair coding)
+//     (with --breakdown also, for tokens, values, extra bits and literals
+//     in turn: node-stream bits, table bits, division-header bits and the
+//     raw bits of the symbols; then block-header bits and padding bits)
 //   zaq_pack_bench [options] --stress one|two|random|four MEGABYTES
 #include <chrono>
 #include <cstdio>
@@ -48,19 +49,30 @@ class SpanIo : public BlockIo {
   size_t pos_ = 0;
 };
 
-// Where the bits of a stream go, from the code lengths the decoder sees.
+// Where the bits of a stream go, per sequence kind (tokens, literals,
+// values, extra bits) as the decoder reads them: node streams (after pair
+// coding), code-length tables and division headers; also the bits the
+// symbols would take sent raw, from their code lengths, which shows what
+// the pair coder saves. Block headers (N1, N2) are counted apart.
 struct Breakdown : zaq::DecodeObserver {
-  uint64_t tokens = 0, values = 0, extra = 0, literals = 0;
+  uint64_t symbols[4] = {}, tables[4] = {}, divisions[4] = {}, raw[4] = {};
+  uint64_t blockHeaders = 0;
   void OnDivision(const zaq::DivisionView& d) override {
-    uint64_t bits = 0;
     for (uint32_t k = 0; k < d.count; ++k) {
       const uint8_t s = d.symbols[k];
-      if (d.coding == zaq::DivisionCoding::Table) bits += d.lengths[s];
-      if (d.coding == zaq::DivisionCoding::Flat) bits += d.flatBits;
-      if (d.kind == zaq::kKindValue) extra += zaq::ExtraWidth(s);
-      if (d.kind == zaq::kKindToken && s == 0) extra += 8;  // a new escape byte
+      if (d.coding == zaq::DivisionCoding::Table) raw[d.kind] += d.lengths[s];
+      if (d.coding == zaq::DivisionCoding::Flat) raw[d.kind] += d.flatBits;
+      if (d.kind == zaq::kKindValue) raw[zaq::kKindExtra] += zaq::ExtraWidth(s);
+      if (d.kind == zaq::kKindToken && s == 0) raw[zaq::kKindExtra] += 8;  // a new escape byte
     }
-    (d.kind == zaq::kKindToken ? tokens : d.kind == zaq::kKindValue ? values : literals) += bits;
+  }
+  void OnBits(unsigned kind, zaq::BitUse use, uint64_t bits) override {
+    switch (use) {
+      case zaq::BitUse::BlockHeader: blockHeaders += bits; break;
+      case zaq::BitUse::Divisions: divisions[kind] += bits; break;
+      case zaq::BitUse::Table: tables[kind] += bits; break;
+      case zaq::BitUse::Symbols: symbols[kind] += bits; break;
+    }
   }
   void OnLiterals(uint32_t) override {}
   void OnMatch(const zaq::MatchView&) override {}
@@ -92,12 +104,20 @@ int BenchFile(const zaq::Settings& s, const char* path, bool breakdown) {
     zaq::Decoder measure(s);
     measure.SetObserver(&b);
     if (!p.stored) Decode(measure, p, static_cast<uint32_t>(data.size()));
-    const uint64_t total = p.stored ? 0 : p.bytes.size() * 8;
-    const uint64_t counted = b.tokens + b.values + b.extra + b.literals;
-    std::printf(" %llu %llu %llu %llu %lld", static_cast<unsigned long long>(b.tokens),
-                static_cast<unsigned long long>(b.values), static_cast<unsigned long long>(b.extra),
-                static_cast<unsigned long long>(b.literals),
-                static_cast<long long>(total) - static_cast<long long>(counted));
+    // A stored entry's bytes count as literals.
+    if (p.stored) b.symbols[zaq::kKindLiteral] = b.raw[zaq::kKindLiteral] = p.bytes.size() * 8;
+    // Per kind in the order tokens, values, extra bits, literals: node
+    // streams, tables, division headers, raw symbol bits; then block
+    // headers and the padding of the last byte.
+    uint64_t counted = b.blockHeaders;
+    for (const unsigned k : {zaq::kKindToken, zaq::kKindValue, zaq::kKindExtra, zaq::kKindLiteral}) {
+      std::printf(" %llu %llu %llu %llu", static_cast<unsigned long long>(b.symbols[k]),
+                  static_cast<unsigned long long>(b.tables[k]), static_cast<unsigned long long>(b.divisions[k]),
+                  static_cast<unsigned long long>(b.raw[k]));
+      counted += b.symbols[k] + b.tables[k] + b.divisions[k];
+    }
+    std::printf(" %llu %lld", static_cast<unsigned long long>(b.blockHeaders),
+                static_cast<long long>(p.bytes.size() * 8) - static_cast<long long>(counted));
   }
   std::printf("%s\n", ok ? "" : " FAILED");
   return ok ? 0 : 1;

@@ -14,12 +14,17 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
 corpus="${2:-$here/../../shared/corpus}"
+[ -d "$corpus" ] || corpus="$here/../../../shared/corpus"  # from a worktree under wt/
+if [ ! -d "$corpus/canterbury" ] || [ ! -d "$corpus/calgary" ]; then
+  echo "no corpus at $corpus (give it as the second argument)" >&2
+  exit 2
+fi
 sections="${SECTIONS:-corpus breakdown stress}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAQ_BENCH=ON >/dev/null
-cmake --build "$build" -j8 --target zaq zaq_pack_bench >/dev/null
+cmake --build "$build" -j6 --target zaq zaq_pack_bench >/dev/null
 zaq="$build/zaq"
 driver="$build/zaq_pack_bench"
 
@@ -117,18 +122,41 @@ fi
 if [[ " $sections " == *" breakdown "* ]]; then
   for c in canterbury calgary; do
     echo
-    echo "$c: where zaq -m5 puts its bits (bits per input byte; rest = tables, division headers, pair coding)"
+    echo "$c: where zaq -m5 puts its bits (bits per input byte, all files; raw = the symbols' code lengths, before pair coding)"
     # shellcheck disable=SC2046
     "$driver" --breakdown $(corpus_files "$c") | awk '
-      { size += $2; packed += $3; tok += $6; val += $7; ext += $8; lit += $9; rest += $10 }
+      { size += $2; packed += $3
+        for (k = 0; k < 4; k++) for (j = 0; j < 4; j++) v[k, j] += $(6 + 4 * k + j)
+        head += $22; pad += $23 }
       END {
-        printf "%10s %10s %10s %10s %10s %10s\n", "tokens", "values", "extra", "literals", "rest", "total"
-        printf "%10.3f %10.3f %10.3f %10.3f %10.3f %10.3f\n", tok / size, val / size, ext / size, lit / size, rest / size, 8 * packed / size
+        split("tokens values extra_bits literals", name, " ")
+        printf "%-14s %10s %10s %10s %10s %10s   %s\n", "sequence", "streams", "tables", "divisions", "total", "raw",
+          "bytes: streams tables divisions"
+        for (k = 0; k < 4; k++) {
+          t = v[k, 0] + v[k, 1] + v[k, 2]; all += t
+          printf "%-14s %10.3f %10.3f %10.3f %10.3f %10.3f   %d %d %d\n", name[k + 1], v[k, 0] / size, v[k, 1] / size,
+            v[k, 2] / size, t / size, v[k, 3] / size, v[k, 0] / 8, v[k, 1] / 8, v[k, 2] / 8
+        }
+        printf "%-14s %10s %10s %10s %10.3f\n", "block_headers", "", "", "", head / size
+        printf "%-14s %10s %10s %10s %10.3f\n", "padding", "", "", "", pad / size
+        printf "%-14s %10s %10s %10s %10.3f   (%d of %d bytes)\n", "total", "", "", "", 8 * packed / size, packed, size
+        if (all + head + pad != 8 * packed) printf "bits do not add up: %d counted of %d\n", all + head + pad, 8 * packed
       }'
-    if [ -s "$results" ]; then
-      awk -F'\t' -v c="$c" '$1 == c && ($3 ~ /^(xz|zstd)/) { s[$3] += $4; p[$3] += $5 }
-        END { for (k in s) printf "%-12s total %.3f bits per byte\n", k, 8 * p[k] / s[k] }' "$results"
+    # The peers' totals, from the corpus section when it ran, else made here.
+    if ! grep -q "^$c	[^	]*	\(xz\|zstd\)" "$results"; then
+      for f in $(corpus_files "$c"); do
+        if command -v xz >/dev/null; then
+          printf '%s\t%s\txz-9e-64K\t%s\t%s\n' "$c" "$(basename "$f")" "$(stat -c %s "$f")" \
+            "$(xz --lzma2=preset=9e,dict=64KiB -c <"$f" | wc -c)" >>"$results"
+        fi
+        if command -v zstd >/dev/null; then
+          printf '%s\t%s\tzstd-19-64K\t%s\t%s\n' "$c" "$(basename "$f")" "$(stat -c %s "$f")" \
+            "$(zstd -q -19 --zstd=wlog=16 -c <"$f" | wc -c)" >>"$results"
+        fi
+      done
     fi
+    awk -F'\t' -v c="$c" '$1 == c && ($3 ~ /^(xz|zstd)/) { s[$3] += $4; p[$3] += $5 }
+      END { for (k in s) printf "%-12s total %.3f bits per byte\n", k, 8 * p[k] / s[k] }' "$results" | sort
   done
 fi
 

@@ -4,16 +4,17 @@
 #   bench/decode_bench.sh [build dir] [runs]
 # Two file sets: the corpora in ../shared/corpus, and about 25 MB of mixed
 # text (headers) and binaries (shared libraries) taken from this system.
-# Each set is packed in the default, -1 and -2 variants, by `zaq a` when
-# ZAQ_BENCH_PACKER=zaq, else by zaq_bench_archive (a greedy parse over the
-# independent test encoder; configure the build with -DZAQ_BENCH=ON). Every figure is MB/s of
-# decoded output, the best of `runs` runs (default 5).
+# Each set is packed in the default, -1 and -2 variants by `zaq a` (or,
+# with ZAQ_BENCH_PACKER=test, by zaq_bench_archive: a greedy parse over
+# the independent test encoder; configure the build with -DZAQ_BENCH=ON).
+# Every figure is MB/s of decoded output, the best of `runs` runs
+# (default 5).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
 runs="${2:-5}"
 zaq="$build/zaq"
-packer="${ZAQ_BENCH_PACKER:-test}"
+packer="${ZAQ_BENCH_PACKER:-zaq}"
 if [ "$packer" != zaq ] && [ ! -x "$build/zaq_bench_archive" ]; then
   echo "no $build/zaq_bench_archive: configure with -DZAQ_BENCH=ON, or set ZAQ_BENCH_PACKER=zaq" >&2
   exit 2

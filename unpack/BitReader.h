@@ -60,10 +60,13 @@ class BitReader {
 
   bool Failed() const { return failed_; }
 
+  // Bits taken since Start.
+  uint64_t Taken() const { return uint64_t{loaded_} * 8 - accBits_; }
+
   // True when the last bit taken lies in the last byte of the packed area,
   // so the rest of that byte is padding and nothing follows.
   bool AtLastByte() const {
-    const uint64_t taken = uint64_t{loaded_} * 8 - accBits_;
+    const uint64_t taken = Taken();
     return !failed_ && taken != 0 && (taken - 1) / 8 + 1 == packedLength_;
   }
 

@@ -36,6 +36,15 @@ struct MatchView {
   uint32_t outputStart;     // output-ring position of its first byte
 };
 
+// What a stretch of the stream's bits carries.
+enum class BitUse : uint8_t {
+  BlockHeader,  // N1 and N2
+  Divisions,    // a sequence's flat-or-divisions bit, division list (run
+                // symbols included) and node-stream flags
+  Table,        // code-length tables
+  Symbols,      // node streams (raw or pair-coded); for kind 3 the planes
+};
+
 class DecodeObserver {
  public:
   virtual ~DecodeObserver() = default;
@@ -47,6 +56,10 @@ class DecodeObserver {
   virtual void OnMatch(const MatchView& match) = 0;
   // After the block's last token: the final run of count bytes.
   virtual void OnBlockEnd(uint32_t finalRun) = 0;
+  // bits of the stream read for one use in a sequence of the given kind
+  // (the kind is 0 for the block header). For a caller that accounts for
+  // where a stream's size goes; the others need not override it.
+  virtual void OnBits(unsigned /*kind*/, BitUse /*use*/, uint64_t /*bits*/) {}
 };
 
 }  // namespace zaq

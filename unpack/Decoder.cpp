@@ -85,12 +85,14 @@ DecodeResult Decoder::DecodeEntry(BlockIo& io, uint32_t packedLength, uint32_t o
 }
 
 Decoder::BlockEnd Decoder::DecodeBlock() {
+  const uint64_t blockStart = observer_ ? in_.Taken() : 0;
   const uint32_t n1Bound = std::min<uint32_t>(originalLength_, 65536);
   const uint32_t n1 = in_.Bits(BoundedWidth(n1Bound)) + 1;
   uint32_t b = (n1 + 1) & 0xFFFF;
   if (b >= 0x8000) b = 0xFFFF - b;
   const uint32_t tokens = in_.Bits(BoundedWidth(b));  // N2 - 1
   if (in_.Failed()) return BlockEnd::Broken;
+  if (observer_) observer_->OnBits(kKindToken, BitUse::BlockHeader, in_.Taken() - blockStart);
 
   uint32_t longCodes = 0;
   if (tokens > 0) {
@@ -101,9 +103,11 @@ Decoder::BlockEnd Decoder::DecodeBlock() {
       longCodes += tokens_[i] == 1;
     }
     if (!sequences_.Decode(kKindValue, matches + longCodes, values_.get())) return BlockEnd::Broken;
+    const uint64_t planesStart = observer_ ? in_.Taken() : 0;
     if (!extra_.Read(tokens_.get(), tokens, values_.get(), values_.get() + longCodes, oldFormat_,
                      settings_.splitThreshold[kKindExtra]))
       return BlockEnd::Broken;
+    if (observer_) observer_->OnBits(kKindExtra, BitUse::Symbols, in_.Taken() - planesStart);
   }
   if (!sequences_.Decode(kKindLiteral, n1, literals_.get())) return BlockEnd::Broken;
   const bool last = in_.AtLastByte();

@@ -57,6 +57,7 @@ template <class Position>
 bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
                                     uint8_t* symbols, Position* from, Position* to) {
   const bool paired = in_.Bit() != 0;
+  Account(kind, BitUse::Divisions);
   for (uint32_t k = 0; k < total; ++k) from[k] = static_cast<Position>(k);
   count_[0] = total;
   start_[0] = 0;
@@ -78,6 +79,7 @@ bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_
     if (!tree.IsLeaf(oneChild)) count_[oneChild] = ones;
     Route(from + start_[node], n, tree, node, to, fill, symbols);
   }
+  Account(kind, BitUse::Symbols);
   return true;
 }
 
@@ -152,6 +154,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
   if (n > maxSymbols_) return false;
   const unsigned bits = AlphabetBits(kind);
   const unsigned alphabet = AlphabetSize(kind);
+  if (observer_) mark_ = in_.Taken();
   if (in_.Bit() == 0) return DecodeFlat(kind, out, 0, n) && !in_.Failed();
 
   // The division list; flat stretches and runs carry their data at once.
@@ -175,6 +178,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
     }
     covered += count;
   }
+  Account(kind, BitUse::Divisions);
 
   // Each table codes its own stretch and the shared stretches after it.
   const uint8_t* base = saved_[kind];
@@ -182,6 +186,7 @@ bool SequenceDecoder::Decode(unsigned kind, uint32_t n, uint8_t* out) {
   for (uint32_t i = 0; i < divisions;) {
     uint8_t* lengths = tables_[which];
     if (!ReadCodeLengths(in_, bits, base, lengths)) return false;
+    Account(kind, BitUse::Table);
     if (!tree_.Build(lengths, alphabet)) return false;
     uint32_t end = i + 1, total = divisions_[i].count;
     while (end < divisions && divisions_[end].type == kShared) total += divisions_[end++].count;

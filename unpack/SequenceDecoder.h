@@ -48,6 +48,13 @@ class SequenceDecoder {
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
   void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
               DivisionCoding coding, const uint8_t* lengths);
+  // Tells the observer the bits read since the last account were for use.
+  void Account(unsigned kind, BitUse use) {
+    if (!observer_) return;
+    const uint64_t now = in_.Taken();
+    observer_->OnBits(kind, use, now - mark_);
+    mark_ = now;
+  }
 
   BitReader& in_;
   BitStore& side_;
@@ -68,6 +75,7 @@ class SequenceDecoder {
   uint32_t count_[CodeTree::kMaxNodes];  // symbols passing through each internal node
   uint32_t start_[CodeTree::kMaxNodes];  // where their positions are
   DecodeObserver* observer_ = nullptr;
+  uint64_t mark_ = 0;  // bit position of the last account
 };
 
 }  // namespace zaq

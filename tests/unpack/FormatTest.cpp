@@ -326,6 +326,71 @@ TEST(SequenceCoding, PairCodedNodeStreamsAndShortStreamsWithoutFlag) {
   EXPECT_EQ(got, text);
 }
 
+// Counts the bits the decoder reports per use.
+struct BitCounter : DecodeObserver {
+  size_t bits[4] = {};  // by BitUse
+  void OnDivision(const DivisionView&) override {}
+  void OnLiterals(uint32_t) override {}
+  void OnMatch(const MatchView&) override {}
+  void OnBlockEnd(uint32_t) override {}
+  void OnBits(unsigned kind, BitUse use, uint64_t n) override {
+    EXPECT_EQ(kind, kKindLiteral);
+    bits[static_cast<unsigned>(use)] += n;
+  }
+};
+
+TEST(SequenceCoding, BitsReportedByUse) {
+  // A flat and a run division between two table divisions, the second
+  // one pair-coded: every bit is reported once, under the use that wrote
+  // it.
+  std::vector<uint8_t> len(256, 0);
+  len['a'] = 1, len['b'] = 2, len['c'] = 2;
+  std::vector<uint8_t> text(40);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = "aaabac"[i % 6];
+  BitWriter w;
+  size_t want[4] = {};
+  auto add = [&](BitUse use, size_t from) { want[static_cast<unsigned>(use)] += w.BitCount() - from; };
+  size_t at = w.BitCount();
+  w.Bit(1);
+  w.Put(3, 2), w.Bounded(40, 84);
+  w.Put(0, 2), w.Bounded(2, 44);
+  w.Bit(0);  // node-stream flag of the flat division
+  add(BitUse::Divisions, at);
+  at = w.BitCount();
+  for (auto& stream : NodeStreamBits(std::vector<uint8_t>(256, 8), {'x', 'y'}))
+    for (auto b : stream) w.Bit(b);
+  add(BitUse::Symbols, at);
+  at = w.BitCount();
+  w.Put(2, 2), w.Bounded(2, 42), w.Put('r', 8);
+  w.Put(3, 2), w.Bounded(40, 40);
+  add(BitUse::Divisions, at);
+  for (int table = 0; table < 2; ++table) {
+    at = w.BitCount();
+    TableModeA(w, 8, len);
+    add(BitUse::Table, at);
+    at = w.BitCount();
+    w.Bit(table);  // node-stream flag: raw, then pair-coded
+    add(BitUse::Divisions, at);
+    at = w.BitCount();
+    for (auto& stream : NodeStreamBits(len, text)) {
+      if (table)
+        PairEncode(w, stream, 22, 0, true);
+      else
+        for (auto b : stream) w.Bit(b);
+    }
+    add(BitUse::Symbols, at);
+  }
+
+  Sequences s(w.Bytes());
+  BitCounter counter;
+  s.seq.SetObserver(&counter);
+  std::vector<uint8_t> out(84);
+  ASSERT_TRUE(s.seq.Decode(kKindLiteral, 84, out.data()));
+  const std::string body(text.begin(), text.end());
+  EXPECT_EQ(std::string(out.begin(), out.end()), body + "xyrr" + body);
+  for (unsigned use = 0; use < 4; ++use) EXPECT_EQ(counter.bits[use], want[use]) << "use " << use;
+}
+
 TEST(SequenceCoding, InvalidDivisionLists) {
   struct Case {
     const char* name;
