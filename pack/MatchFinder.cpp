@@ -140,7 +140,7 @@ uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from,
 
 void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                               uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun,
-                              CandidateRing& ring, bool firstIsThree) const {
+                              CandidateRing& ring, bool firstByKnown) const {
   uint32_t examined = 0;
   uint16_t cur = first;
   bool isFirst = true;
@@ -167,10 +167,13 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         break;
       }
       const bool fourth = MatchByte(d, src, j4) == src[j4];
-      if (isFirst && firstIsThree && best < 3) {
-        if (!fourth) {
-          ring.Add(3, d);
-          best = 3;
+      // The first position is a candidate of the bytes already known to
+      // match (three, or the run and two more) unless its next byte
+      // matches as well; then it is compared in full like the others.
+      if (isFirst && firstByKnown && best < j4) {
+        if (!fourth && j4 >= minLength_) {
+          ring.Add(j4, d);
+          best = j4;
         }
       }
       bool candidate = fourth;
@@ -260,8 +263,10 @@ void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t max
     }
   }
   // Matches that cover the whole run and go on past it: positions of the
-  // run's last byte and the byte after it, preceded by r - 1 bytes b.
-  if (r + 2 > maxLength) return;
+  // run's last byte and the byte after it, preceded by r - 1 bytes b. Like
+  // the run candidates they belong to runs of at least the shortest
+  // candidate's length; a shorter run gets no candidates at all.
+  if (r < minLength_ || r + 2 > maxLength) return;
   const uint8_t x = src[r];
   const uint8_t y = src[r + 1];
   uint16_t cur = head_[static_cast<uint16_t>(b | (x << 8))];
@@ -273,7 +278,7 @@ void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t max
     bool ok = ring_[cur + 2] == y && (!direct || (ring_[0] == b && ring_[1] == x));
     for (uint32_t j = 0; j + 1 < r && ok; ++j) ok = MatchByte(d, src, j) == b;
     if (ok) {
-      WalkTriples(cur, d, src, r - 1, maxLength, best, budget, readable, r - 1, ring, false);
+      WalkTriples(cur, d, src, r - 1, maxLength, best, budget, readable, r - 1, ring, true);
       return;
     }
     if (direct) return;

@@ -93,7 +93,10 @@ class MatchFinder {
   // Candidates longer than best (and at least minLength) are added.
   void FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t best, uint32_t budget,
                   CandidateRing& ring) const;
-  // Search at the start of a run of runLength bytes equal to src[0].
+  // Search at a position that starts runLength bytes equal to src[0]: a
+  // run of at least the shortest candidate's length gets the run
+  // candidates and the matches that cover it and go on past it; a shorter
+  // run gets none.
   void RunSearch(const uint8_t* src, uint32_t runLength, uint32_t maxLength, uint32_t budget,
                  CandidateRing& ring) const;
 
@@ -108,10 +111,12 @@ class MatchFinder {
   uint8_t MatchByte(uint32_t d, const uint8_t* src, uint32_t i) const {
     return i < d ? ring_[((hpos_ - d) & 0xFFFFu) + i] : src[i - d];
   }
-  // Walks a triple chain from first (at distance d) adding candidates.
+  // Walks a triple chain from first (at distance d) adding candidates; the
+  // bytes before from + 3 are known to match. firstByKnown: the first
+  // position is a candidate of from + 3 bytes when its next byte differs.
   void WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                    uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
-                   bool firstIsThree) const;
+                   bool firstByKnown) const;
 
   const unsigned unit_;
   const unsigned minLength_;

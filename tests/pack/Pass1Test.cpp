@@ -36,6 +36,14 @@ TEST(Pass1, TokenFilesOfShortInputs) {
       // The run at 0 has nothing before it; at 1 the byte before is the
       // same, a 9-byte match at distance 1.
       {"run at the start", "aaaaaaaaaa", {{1, 9}, {0, 0}}},
+      // Two equal bytes are too short a run for any candidate: at 6 "aa"
+      // finds nothing (not even "aabcd" at 0), at 7 "abcd" at 1 is found.
+      {"run of two", "aabcdQaabcd", {{7, 4}, {0, 0}}},
+      // At 7 the run "aaa" has the earlier run at 1 (3 bytes at distance
+      // 6); past it the pair "ab" at 3 is preceded by "aa" and followed by
+      // "c", so 5 bytes are known to match and, as its next byte differs,
+      // it is a candidate of 5 (gain 40 - 11 beats 24 - 11). No cut pays.
+      {"run and the bytes after it", "xaaabcyaaabcz", {{7, 5}, {1, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +66,21 @@ TEST(Pass1, LongLiteralStretchSplitsOff65535) {
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   const auto out = RunPass1(s, data);
   EXPECT_EQ(out.pairs, Pairs({{65535, 0}, {65535, 0}, {140000 - 2 * 65535, 0}}));
+}
+
+TEST(Pass1, EqualGainsTakeTheShorterNearerCandidate) {
+  // "xyxZk", filler without a repeated pair, "xyxWV" at p - 5, "xyxZj" at
+  // p = 1110. At p the candidates are 3 bytes at distance 5 and 4 bytes at
+  // distance p: gains 24 - (2 + 9) and 32 - (10 + 9), both 13; the 3-byte
+  // one wins. (At p - 5 "xyx" at 0 gives a 3-byte match of gain 5.)
+  std::vector<uint8_t> data = Bytes("xyxZk");
+  for (unsigned i = 0; i < 550; ++i) {
+    data.push_back(static_cast<uint8_t>(0x80 + i / 64));
+    data.push_back(static_cast<uint8_t>(0xC0 + i % 64));
+  }
+  for (char c : std::string("xyxWVxyxZj")) data.push_back(static_cast<uint8_t>(c));
+  ASSERT_EQ(data.size(), 1115u);
+  EXPECT_EQ(RunPass1(Settings{}, data).pairs, Pairs({{1105, 3}, {2, 3}, {2, 0}}));
 }
 
 // Six nearer occurrences of "xyz" with other fourth bytes stand between
