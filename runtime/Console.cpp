@@ -102,7 +102,7 @@ void Console::ProgressKilobyte() {
   ++kilobytes_;
   std::string out;
   if (progressDashPending_) {
-    out = "-";
+    out.push_back('-');
     progressDashPending_ = false;
   } else {
     out.assign(progressDigits_ + 1, '\b');
