@@ -44,8 +44,9 @@ class Compressor {
   // primes pass 1, pass 2 and the re-parse alike.
   void SetDictionary(const uint8_t* data, size_t n);
 
-  // Pass 1 over length bytes of the source (adding them to sum), then,
-  // unless -c, the two trials and their re-parses.
+  // Pass 1 over the source (adding its bytes to sum), then, unless -c, the
+  // two trials and their re-parses. length is the entry's original length;
+  // the source may end before it (-hl!), and the passes end with it.
   void Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress);
 
   // Pass 2 from the last token file into out (garbled when garble is not

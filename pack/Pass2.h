@@ -23,9 +23,11 @@ class Pass2 {
   // As Pass1::SetDictionary: the same bytes must prime both passes.
   void SetDictionary(const uint8_t* data, size_t n);
 
-  // Writes the stream for length bytes of source (the entry's original
-  // length) following the token file, to out, garbled by garble when it is
-  // not nullptr. Returns the number of bytes written.
+  // Writes the stream for the source's bytes following the token file, to
+  // out, garbled by garble when it is not nullptr. length is the entry's
+  // original length: it bounds each block's LiteralStream count, and no
+  // more bytes are read; the source may end before it (-hl!). Returns the
+  // number of bytes written.
   uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokens, BlockIo& out, Garbler* garble,
                PackProgress* progress);
 

@@ -92,11 +92,15 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     return Attempt::NotAdded;
   }
 
+  // The compressor is told the header's original length, which bounds
+  // each block's LiteralStream count as the decoder reads it; under -hl!
+  // the source range holds fewer bytes, and the passes end with it.
+  const uint32_t original = static_cast<uint32_t>(r.original);
   source_.Begin(r.start, length);
   if (compress) {
     console_.ProgressStart();
     files_.StartPass1();
-    compressor_->Prepare(files_, length, sum_, &progress_);
+    compressor_->Prepare(files_, original, sum_, &progress_);
     files_.PrepareDone();
     console_.ProgressEnd();
   }
@@ -125,14 +129,14 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
     files_.StartFinal();
     garbler_.Reset();
     RecordIo out(io_, io_.arcOut);
-    compressor_->WriteFinal(files_, length, out, garbler_.Enabled() ? &garbler_ : nullptr, &progress_);
+    compressor_->WriteFinal(files_, original, out, garbler_.Enabled() ? &garbler_ : nullptr, &progress_);
     files_.FinalDone();
   }
   const uint64_t written = io_.writtenBytes;  // 28 plus the stream
 
   bool changed = false;
   uint64_t stored = 0;
-  if (!compress || files_.Trouble() || written >= kEntryHeaderSize + static_cast<uint64_t>(length)) {
+  if (!compress || files_.Trouble() || written >= kEntryHeaderSize + static_cast<uint64_t>(original)) {
     if (!FitsStored(length)) {
       GiveUp(entryStart);
       PassOver(" --> does not shrink, and is too long to be stored; passed over");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Pass2Support.h"
 #include "pack/Compressor.h"
 #include "support/MemoryBlockIo.h"
 #include "zaq/StreamVariants.h"
@@ -86,4 +87,22 @@ TEST(Compressor, RunsPassOneTrialsReparsesAndTheFinalPassInOrder) {
 }
 
 }  // namespace
+TEST(Compressor, SourceShorterThanTheOriginalLength) {
+  // -hl!: the header's original length (100000) bounds every block's
+  // LiteralStream count (16 bits, not the 12 of 3000 bytes), while the
+  // passes end with the 3000 bytes the source holds. The trials re-parse
+  // and the final stream decodes, both read with the original length.
+  const std::vector<uint8_t> data = Text(3000);
+  RecordingFiles files(data);
+  Compressor c{Settings{}};
+  EntryChecksum sum;
+  c.Prepare(files, 100000, sum, nullptr);
+  EXPECT_TRUE(c.HasTrial());
+  MemoryBlockIo out;
+  c.WriteFinal(files, 100000, out, nullptr, nullptr);
+  DecodeResult result;
+  EXPECT_TRUE(Decode(Settings{}, out.output, 100000, {}, "", &result) == data);
+  EXPECT_EQ(result, DecodeResult::Ok);
+}
+
 }  // namespace zaq::test
