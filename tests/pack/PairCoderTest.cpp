@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "pack/BitSetWriter.h"
+#include "pack/SequenceCoder.h"
 #include "support/MemoryBlockIo.h"
 #include "unpack/BitReader.h"
 #include "unpack/BitStore.h"
 #include "unpack/PairDecoder.h"
+#include "zaq/Settings.h"
 
 namespace zaq {
 namespace {
@@ -80,6 +82,52 @@ TEST(BitSetWriter, ChoicesWorkedOutByHand) {
     out.Put(5, 3);  // the set starts in the middle of a byte
     sets.Write(out, raw, lengths.data(), lengths.size(), c.threshold);
     EXPECT_EQ(BitsOf(out).substr(3), Strip(c.expected)) << c.what;
+  }
+}
+
+TEST(BitSetWriter, MainSizeBoundsTheTrialDepth) {
+  // Sequences that pair coding pays for only with k nested trials (t = 6),
+  // written through the coder's set writer for every main size: -z0 is
+  // off, -zN allows N - 1 nested trials, and sizes above 5 are taken as 5.
+  struct Needs {
+    unsigned trials;
+    const char* bits;
+    const char* coded;
+  } const needs[] = {
+      // X + 4 = D = 4; the trial's A = 0000 goes raw: 2 + 4 of 8 bits.
+      {1, "00000000", "1 10 0000"},
+      // Only mixed pairs: A = B = 1^16 and C = 0^16 pay by their counts,
+      // and each of their A = 0^8 needs a trial of its own, one level down.
+      {2, "10101010101010101010101010101010", "1 10 11100000 11100000 10100000"},
+      // C = 101000000000 fits its 12 bits only if its A = 110000 fits its
+      // 6 bits through a trial one level further down; the whole then ties
+      // with the raw set (33 bits) and is written coded.
+      {3, "01100110111111111010101010101010", "1 11 11100100000 1110000 101010001100"},
+      // Four levels: the coded set again ties with the raw one (82 bits).
+      {4,
+       "100101010100000110110110110110110011001100110011001100110011001100110011001100110",
+       "1 10 11111010100010000111110000111101010001011011111110110110000000000000011111010"
+       "10"},
+  };
+  const struct {
+    const char* option;
+    uint8_t held;  // the main size as held: N - 1 in 8 bits
+    int trials;    // nested trials allowed, -1 for none at all
+  } sizes[] = {{"-z0", 255, -1}, {"-z1", 0, 0},  {"-z2", 1, 1},  {"-z3", 2, 2},    {"-z4", 3, 3},
+               {"-z5", 4, 4},    {"-z6", 5, 4},  {"-z9", 8, 4},  {"-z200", 199, 4}};
+  for (const auto& size : sizes) {
+    Settings settings;
+    settings.mainSizeMinusOne = size.held;
+    SequenceCoder coder(settings);
+    for (const Needs& need : needs) {
+      const BitWriter raw = FromBits(need.bits);
+      const uint32_t length = static_cast<uint32_t>(raw.Bits());
+      BitWriter out;
+      coder.BitSets().Write(out, raw, &length, 1, 6);
+      const std::string expected =
+          size.trials >= static_cast<int>(need.trials) ? Strip(need.coded) : "0" + std::string(need.bits);
+      EXPECT_EQ(BitsOf(out), expected) << size.option << ", needing " << need.trials << " trials";
+    }
   }
 }
 
