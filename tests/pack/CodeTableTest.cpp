@@ -113,6 +113,32 @@ TEST(CodeTableForm, UnchangedTableGoesAsDifferencesOfOneValue) {
   EXPECT_EQ(BitsOf(w), Strip("1 100  1000000000000000000000"));
 }
 
+TEST(CodeTableForm, EquallyFrequentDefaults) {
+  // Symbols 0 and 1 of length 1 against the reference 0, 10: differences
+  // 1 and 13, equally frequent. The cost takes the default that comes
+  // first in the cyclic order from 11, 13: mode A then costs 27 bits, and
+  // mode B (24) loses to the direct form, one value (22).
+  std::vector<uint8_t> lengths(32, 0), ref(32, 0);
+  lengths[0] = lengths[1] = 1;
+  ref[1] = 10;
+  TableForm form;
+  EXPECT_EQ(ChooseTableForm(lengths.data(), ref.data(), 5, form), 22u);
+  EXPECT_EQ(form.delta, 0u);
+  EXPECT_EQ(form.flags, 4u);
+  EXPECT_EQ(form.entries, 2u);
+
+  // The table itself is written with the lowest of them as K: from 11 the
+  // walk passes 12 and stops at 13, whose entry has index 1.
+  form.delta = 1;
+  form.flags = 2;
+  BitWriter w;
+  WriteCodeTable(w, lengths.data(), ref.data(), 5, form);
+  EXPECT_EQ(BitsOf(w), Strip("1 010  00001  00001  110  00001"));
+  bool ok = false;
+  EXPECT_EQ(ReadBack(w, 5, ref.data(), ok), lengths);
+  EXPECT_TRUE(ok);
+}
+
 // Counts whose merging is a chain: five 1s, then 4, 6 and each the sum of
 // the two before (the smallest counts that reach depth d = 3 + items).
 std::vector<uint16_t> ChainCounts(unsigned items) {
