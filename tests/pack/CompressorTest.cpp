@@ -105,4 +105,44 @@ TEST(Compressor, SourceShorterThanTheOriginalLength) {
   EXPECT_EQ(result, DecodeResult::Ok);
 }
 
+// A file that changes under every pass: each pass reads the next version.
+class ChangingFiles : public RecordingFiles {
+ public:
+  explicit ChangingFiles(const std::vector<std::vector<uint8_t>>& versions) : RecordingFiles(versions[0]) {
+    for (const auto& v : versions) sources_.emplace_back(v.data(), v.size());
+  }
+  PackSource& Source() override { return sources_[next_++ % sources_.size()]; }
+
+ private:
+  std::vector<MemoryPackSource> sources_;
+  size_t next_ = 0;
+};
+
+TEST(Compressor, SourceChangingUnderEveryPassStillGivesAStreamThatDecodes) {
+  // Pass 1, the two trials and the final pass each read other bytes: some
+  // changed, fewer, more. Every trial re-parses, and the final stream
+  // decodes to what the last pass read.
+  const std::vector<uint8_t> first = Text(60000);
+  std::vector<uint8_t> changed = first;
+  for (size_t i = 0; i < changed.size(); i += 499) changed[i] ^= 0x21;
+  const std::vector<uint8_t> shorter(first.begin(), first.begin() + 41000);
+  std::vector<uint8_t> longer = first;
+  const std::vector<uint8_t> more = Text(9000);
+  longer.insert(longer.end(), more.begin(), more.end());
+  for (const auto& last : {changed, shorter, longer}) {
+    SCOPED_TRACE(last.size());
+    ChangingFiles files({first, shorter, changed, last});
+    Compressor c{Settings{}};
+    EntryChecksum sum;
+    c.Prepare(files, static_cast<uint32_t>(first.size()), sum, nullptr);
+    EXPECT_TRUE(c.HasTrial());
+    MemoryBlockIo out;
+    c.WriteFinal(files, static_cast<uint32_t>(first.size()), out, nullptr, nullptr);
+    DecodeResult result;
+    const std::vector<uint8_t> back = Decode(Settings{}, out.output, static_cast<uint32_t>(first.size()), {}, "", &result);
+    EXPECT_EQ(result, DecodeResult::Ok);
+    EXPECT_TRUE(back == std::vector<uint8_t>(last.begin(), last.begin() + std::min(last.size(), first.size())));
+  }
+}
+
 }  // namespace zaq::test
