@@ -147,6 +147,44 @@ TEST(Pass1, Variant28NeedsMatchesOf22) {
   EXPECT_EQ(RunPass1(Settings{}, twice(22)).pairs, Pairs({{22, 22}, {0, 0}}));
 }
 
+TEST(Pass1, Variant28CutsBelow22GoOutAsLiterals) {
+  // Built as the bytes pass 1 sees after the filter: A (22 bytes) and B =
+  // A[10..21] + 18 more (30 bytes) stand earlier; at 134 A is followed by
+  // the rest of B. The match of A at 134 (gain 176 - 9) loses to cutting
+  // it to 10 bytes for B at 144 (gain 240 - 8); a cut of 10 is below 22,
+  // so it goes out as literals and B follows.
+  std::vector<uint8_t> a, rest;
+  for (uint8_t i = 0; i < 22; ++i) a.push_back(0x10 + i);
+  for (uint8_t i = 0; i < 18; ++i) rest.push_back(0x40 + i);
+  unsigned fill = 0;
+  auto filler = [&](std::vector<uint8_t>& v, unsigned n) {
+    for (unsigned k = 0; k < n; k += 2, ++fill) {
+      v.push_back(static_cast<uint8_t>(0x80 + fill / 64));
+      v.push_back(static_cast<uint8_t>(0xC0 + fill % 64));
+    }
+  };
+  std::vector<uint8_t> y = a;
+  y.push_back(0x60);
+  filler(y, 40);
+  y.insert(y.end(), a.begin() + 10, a.end());
+  y.insert(y.end(), rest.begin(), rest.end());
+  y.push_back(0x61);
+  filler(y, 40);
+  ASSERT_EQ(y.size(), 134u);
+  y.insert(y.end(), a.begin(), a.end());
+  y.insert(y.end(), rest.begin(), rest.end());
+  y.push_back(0x62);
+  std::vector<uint8_t> data(y.size());  // filtered by the previous byte, it gives y
+  for (size_t i = 0; i < y.size(); ++i) data[i] = static_cast<uint8_t>(y[i] + (i ? data[i - 1] : 0));
+  Settings s;
+  s.variant = StreamVariant::V28;
+  s.matchCost = 258;
+  s.collapseLength = 8192;
+  const auto out = RunPass1(s, data);
+  ASSERT_EQ(out.filtered, y);
+  EXPECT_EQ(out.pairs, Pairs({{144, 30}, {1, 0}}));
+}
+
 TEST(Pass1, DictionaryPrimesTheHistory) {
   const auto data = Bytes("abcdefgh");
   const auto dict = Bytes("xxabcdefgh");
