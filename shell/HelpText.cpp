@@ -251,7 +251,7 @@ Contents
           extracting, testing, sampling; the password of command g.
   -n      Don't print the path with file names.
   -q      Don't exclude doubled names from the list of files.
-  -u<file> Use the names of this list file here (see 2.1 Usage).
+  -u<file> Use the names of this list file here (see Usage).
   -v[?][N] Multiple volumes: split the archive into volumes of N bytes
           (at least 65,280); with "?" ZAQ waits for Enter before each
           further volume. Not available in this build.
@@ -374,7 +374,7 @@ Contents
 6. Environment
 
   ZAQ_SW          Further options, read after those before the archive
-                  name (see 2.1 Usage).
+                  name (see Usage).
   ZAQ_MEMORY_TOP  The memory ZAQ may use for its work areas, in bytes or
                   with K in kilobytes (default 16 MB).
 
