@@ -1,5 +1,6 @@
 #include "pack/MatchFinder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,6 +15,19 @@ constexpr uint32_t kReadableBack = 65532;
 
 inline uint16_t Key(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// The skip levels compare bytes 3 to kSkipEnd[l] - 1 of a string: a
+// candidate that differs from the searched string there matches fewer than
+// kSkipEnd[l] bytes, which can no longer beat a best length of
+// kSkipEnd[l] - 1 or more.
+constexpr uint32_t kSkipEnd[] = {7, 9, 11, 15, 19};
+constexpr uint16_t kSkipNone = 0xFFFF;
+
 }  // namespace
 
 MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
@@ -22,7 +36,9 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       ring_(new uint8_t[2 * kHistory + 8]()),
       head_(new uint16_t[kHistory]()),
       pair_(new uint16_t[kHistory]()),
-      triple_(new uint16_t[kHistory]()) {}
+      triple_(new uint16_t[kHistory]()) {
+  for (auto& s : skip_) s.reset(new uint32_t[kHistory]());
+}
 
 MatchFinder::~MatchFinder() = default;
 
@@ -89,6 +105,7 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   head_[key] = pos;
   pair_[pos] = old;
   triple_[pos] = FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
+  ForgetSkips(pos);
 }
 
 void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
@@ -104,6 +121,7 @@ void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
     if (ring_[x] != ring_[x + 1]) {
       const uint32_t vb = validBack_ - 2;
       triple_[x] = FindTriple(x, pair_[x], vb < 65535 ? vb : 65535, ring_[x + 2]);
+      ForgetSkips(x);
     }
   }
   if (validBack_ >= 1) {
@@ -138,6 +156,22 @@ uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from,
   return i;
 }
 
+// The walk examines the chain's positions nearest first and adds every one
+// that beats the best length so far. Once the best length reaches from +
+// kSkipEnd[l] - 1, a position whose bytes 3 to kSkipEnd[l] - 1 differ from
+// the string's (counted from the chain position, which holds the string's
+// byte from) can no longer be added. The walk then keeps an anchor, the
+// last position seen whose bytes there equal the string's, and follows the
+// anchor's skip link past the positions an earlier walk found to differ
+// from the anchor: they differ from the string as well. Skip links are
+// only made and used at distances of at least kSkipEnd[l], so every byte
+// they compare lies in the history behind the current position, which
+// stays as it is while it is within reach; and the triple link of a
+// position changes only while it is one of the newest two, or when it is
+// entered again, which forgets its skip links. The skipped positions count
+// against the step budget, and a walk that would have stopped among them
+// stops at the link's target instead, so the walk adds the same candidates
+// as one that examines every position.
 void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                               uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun,
                               CandidateRing& ring, bool firstByKnown) const {
@@ -145,17 +179,61 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   uint16_t cur = first;
   bool isFirst = true;
   const uint32_t j4 = from + 3;
+  // cur is the chain position of the string's byte from; the skip levels
+  // compare the chain positions' own bytes 3 to 18 with the string's.
+  uint64_t key[2] = {0, 0};
+  for (uint32_t j = 0; j < 16 && from + 3 + j < maxLength; ++j)
+    key[j / 8] |= static_cast<uint64_t>(src[from + 3 + j]) << (8 * (j % 8));
+  const auto agreement = [&](uint16_t pos) -> uint32_t {
+    uint64_t x = Load8(&ring_[pos + 3]) ^ key[0];
+    if (x) return 3 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+    x = Load8(&ring_[pos + 11]) ^ key[1];
+    if (x) return 11 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+    return 19;
+  };
+  int level = -1;
+  bool anchored = false;
+  uint16_t anchor = 0;
+  uint32_t sinceAnchor = 0;  // chain steps from the anchor to cur
+  uint32_t anchorDistance = 0;
+  // The walk ends before examining cur: what it saw since the anchor holds
+  // (a link spans less than 65536, so that its 16-bit step is exact).
+  const auto leave = [&]() {
+    if (anchored && sinceAnchor && d - anchorDistance < 65536) skip_[level][anchor] = cur | sinceAnchor << 16;
+  };
   for (;;) {
     const bool direct = cur == 0;
-    if (d == 0 || d > limit) break;
-    if (direct) {
-      if (d > kReadableBack) break;
-      bool same = true;
-      for (uint32_t k = from; k < from + 3 && same; ++k) same = MatchByte(d, src, k) == src[k];
-      if (!same) break;
+    if (d == 0 || d > limit) {
+      leave();
+      break;
     }
-    if (examined++ > budget) break;
-    if (d % unit_ == 0) {
+    if (direct) {
+      bool same = d <= kReadableBack;
+      for (uint32_t k = from; k < from + 3 && same; ++k) same = MatchByte(d, src, k) == src[k];
+      if (!same) {
+        leave();
+        break;
+      }
+    }
+    if (examined++ > budget) {
+      leave();
+      break;
+    }
+    // Bytes 3 and on that cur has in common with the string (levels only).
+    uint32_t agree = 0;
+    bool examine = true;
+    if (level >= 0) {
+      agree = agreement(cur);
+      examine = agree >= kSkipEnd[level];
+      if (examine) {
+        if (anchored) skip_[level][anchor] = cur | sinceAnchor << 16;
+        anchored = true;
+        anchor = cur;
+        anchorDistance = d;
+        sinceAnchor = 0;
+      }
+    }
+    if (examine && d % unit_ == 0) {
       if (j4 >= maxLength) {
         // The three known bytes are all that is left.
         bool prefixOk = true;
@@ -194,13 +272,62 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         }
       }
     }
-    if (direct) break;
+    if (direct) {
+      // The chain ends here: nothing behind the anchor has its bytes.
+      if (anchored && sinceAnchor) skip_[level][anchor] = static_cast<uint32_t>(kSkipNone) << 16;
+      break;
+    }
     isFirst = false;
+    // The levels the best length allows at this distance: a position whose
+    // agreement falls short of kSkipEnd[l] matches at most from +
+    // kSkipEnd[l] - 1 bytes.
+    if (!anchored || sinceAnchor == 0) {
+      int top = -1;
+      if (best < maxLength) {
+        for (int l = kSkipLevels - 1; l >= 0 && top < 0; --l)
+          if (best + 1 >= from + kSkipEnd[l] && d >= from + kSkipEnd[l]) top = l;
+      }
+      if (top > level || (top >= 0 && !anchored)) {
+        if (level < 0) agree = agreement(cur);
+        // The highest allowed level at which cur can be the anchor (a walk
+        // without an anchor learns nothing for later walks), else the
+        // highest allowed level.
+        int pick = top;
+        while (pick >= 0 && agree < kSkipEnd[pick]) --pick;
+        if (anchored && pick <= level) pick = level;
+        const int want = pick >= 0 ? pick : top;
+        if (want != level) {
+          leave();
+          level = want;
+          anchored = agree >= kSkipEnd[level];
+          anchor = cur;
+          anchorDistance = d;
+          sinceAnchor = 0;
+        }
+      }
+    }
+    if (anchored && sinceAnchor == 0) {
+      const uint32_t link = skip_[level][cur];
+      const uint32_t steps = link >> 16;
+      if (steps == kSkipNone) break;
+      if (steps) {
+        const uint16_t target = static_cast<uint16_t>(link);
+        examined += steps - 1;
+        d += static_cast<uint16_t>(cur - target);
+        cur = target;
+        sinceAnchor = steps;
+        continue;
+      }
+    }
     const uint16_t next = triple_[cur];
     const uint16_t step = static_cast<uint16_t>(cur - next);
-    if (step == 0) break;
+    if (step == 0) {
+      if (anchored) skip_[level][anchor] = static_cast<uint32_t>(kSkipNone) << 16;
+      break;
+    }
     d += step;
     cur = next;
+    if (anchored) ++sinceAnchor;
   }
 }
 

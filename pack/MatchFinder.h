@@ -118,6 +118,17 @@ class MatchFinder {
                    uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
                    bool firstByKnown) const;
 
+  // Skip links over the triple chains, filled in by full searches and
+  // reused by later ones. For level l and a position a, skip_[l][a] holds a
+  // later position t of a's triple chain (low 16 bits) and the number of
+  // chain steps from a to t (high 16 bits): no position strictly between
+  // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. Steps 0: not known;
+  // steps 0xFFFF: no later position of the chain has them.
+  static constexpr unsigned kSkipLevels = 5;
+  void ForgetSkips(uint16_t pos) {
+    for (auto& s : skip_) s[pos] = 0;
+  }
+
   const unsigned unit_;
   const unsigned minLength_;
   // The history, mirrored once so that a string starting anywhere in it
@@ -126,6 +137,7 @@ class MatchFinder {
   std::unique_ptr<uint16_t[]> head_;
   std::unique_ptr<uint16_t[]> pair_;
   std::unique_ptr<uint16_t[]> triple_;
+  std::unique_ptr<uint32_t[]> skip_[kSkipLevels];
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
 };
