@@ -93,6 +93,8 @@ struct Pass2::Impl {
   // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
   void SendBlock(uint32_t n, uint32_t m);
+  void SendWithTail(uint32_t m, uint64_t tail);
+  void FillTail(uint8_t* dst, uint64_t from, uint32_t count);
   void Flush(bool all);
   uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
 
@@ -257,12 +259,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       continue;
     }
     if (literalsLeft) {
-      // A tail that would be re-read as source bytes must still fit a
-      // block header.
-      if (!wholeBlocks && !Writable(good.lit + (position + 1 - good.position), good.tok)) {
-        WriteBlock(false);
-        continue;
-      }
       CodeLiteral();
       --literalsLeft;
       continue;
@@ -278,15 +274,6 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
         literalsLeft = matchLength;
         matchLength = 0;
         continue;
-      }
-      if (!wholeBlocks) {
-        uint16_t whole = gainWhole, fraction = gainFraction;
-        const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
-        if (!collapses && !GainReaches(l, d, whole, fraction) &&
-            !Writable(good.lit + (position + l - good.position), good.tok)) {
-          WriteBlock(false);
-          continue;
-        }
       }
       CodeMatch(s, l, d);
       literalsLeft = rest;
@@ -593,31 +580,27 @@ void Pass2::Impl::WriteBlock(bool last) {
     }
   } else {
     previousDistance = good.previousDistance;
-    const uint64_t tail = window.Position() - good.position;
     m = good.tok;
     if (threshold == 0 && alteredEnd <= good.lit) {
       n = litLen;
     } else {
-      // The tail behind the good point goes out as the source bytes, which
-      // are the last tail positions of the history.
+      // The tail behind the good point goes out as the source bytes.
       asCollected = false;
-      n = good.lit + static_cast<uint32_t>(tail);
-      const uint16_t from = static_cast<uint16_t>(dict.Position() - tail);
-      for (uint32_t k = 0; k < tail; ++k) literals[good.lit + k] = dict.At(static_cast<uint16_t>(from + k));
       delta = false;
+      SendWithTail(m, window.Position() - good.position);
     }
     escape = good.escape;
   }
-  // Markers at the end need no symbol, but N never falls below the count of
-  // tokens.
   if (asCollected) {
+    // Markers at the end need no symbol, but N never falls below the count
+    // of tokens.
     while (n > 0 && literals[n - 1] == kMarker) --n;
     n = std::max(n, m);
-  }
-  if (n > 0) {
-    if (progress) progress->BlockWritten();
-    SendBlock(n, m);
-    Flush(false);
+    if (n > 0) {
+      if (progress) progress->BlockWritten();
+      SendBlock(n, m);
+      Flush(false);
+    }
   }
   if (last) return;
   const uint32_t from = litLen - carry;
@@ -627,6 +610,46 @@ void Pass2::Impl::WriteBlock(bool last) {
     litLen = carry;
     deltaLiteral = 0;
   }
+}
+
+// The block's LiteralStream up to the good point, then the tail's source
+// bytes. Matches that never repaid the threshold can make the tail longer
+// than a block header can count: the block then takes as many as its
+// header allows, and the rest follows in blocks of literals alone (no
+// token, so up to 65536 each).
+void Pass2::Impl::SendWithTail(uint32_t m, uint64_t tail) {
+  const uint64_t start = window.Position() - tail;
+  uint64_t sent = 0;
+  uint32_t lead = good.lit;
+  for (;;) {
+    uint64_t n = lead + (tail - sent);
+    if (!Writable(n, m)) n = m == 0 ? kMaxLiterals : kMaxLiterals - 1;  // N of 65535 takes any M
+    const uint32_t k = static_cast<uint32_t>(n - lead);
+    FillTail(literals.get() + lead, start + sent, k);
+    if (progress) progress->BlockWritten();
+    SendBlock(static_cast<uint32_t>(n), m);
+    Flush(false);
+    sent += k;
+    if (sent == tail) return;
+    lead = 0;
+    m = 0;
+  }
+}
+
+// Source bytes from input position from on: the history holds the last
+// 65536 of them as they were entered (no match behind a good point
+// collapses); older ones, out of every later match's reach, are read again
+// (zeros where the source no longer has them).
+void Pass2::Impl::FillTail(uint8_t* dst, uint64_t from, uint32_t count) {
+  const uint64_t here = window.Position();
+  uint32_t k = 0;
+  if (here - from > Pass2Dictionary::kSize) {
+    const uint32_t old = static_cast<uint32_t>(std::min<uint64_t>(count, here - from - Pass2Dictionary::kSize));
+    const uint32_t got = window.Read(from, dst, old);
+    std::memset(dst + got, 0, old - got);
+    k = old;
+  }
+  for (; k < count; ++k) dst[k] = dict.At(static_cast<uint16_t>(dict.Position() - (here - from - k)));
 }
 
 void Pass2::Impl::SendBlock(uint32_t n, uint32_t m) {

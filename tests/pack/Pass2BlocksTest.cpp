@@ -227,33 +227,47 @@ TEST(Pass2Blocks, LongMatchIsComparedWithTheTrueSource) {
   for (const RecordedBlock& b : r.blocks) EXPECT_TRUE(b.matches.empty());
 }
 
-TEST(Pass2Blocks, LiteralStreamOf65533TakesNoTokenCountBits) {
-  // Matches that exactly pay for themselves (4 bytes at distance 2, match
-  // cost 31: 32 bits) never make a good point, so the final block sends
-  // 65533 source bytes with M = 0 written in 0 bits. Longer, such a tail
-  // would not fit a block header: the block is closed before that.
-  for (size_t length : {65533u, 200000u}) {
-    SCOPED_TRACE(length);
+TEST(Pass2Blocks, TailsOfMatchesThatNeverRepay) {
+  // "abab...": 4 bytes at distance 2 cost 32 bits with a match cost of 31,
+  // so these matches never repay the threshold and the good point stays at
+  // the block start. Each takes 3 bytes of storage: a block fills after
+  // 21843 of them (2 literals first) and after 21844, and its tail of
+  // source bytes is longer than one header can count: 65536 go in the
+  // block, the rest in a block of literals alone. At the entry's end 25250
+  // are left. One 100-byte match at the end repays: the tail shrinks to
+  // nothing and the block keeps every token.
+  auto pack = [](size_t length, uint32_t lastMatch, Packed* p) {
     Settings s;
     s.matchCost = 31;
     std::vector<uint8_t> data;
     while (data.size() < length) data.push_back(data.size() % 2 ? 'b' : 'a');
     Tokens t{{2, 4}};
-    for (size_t pos = 6; pos + 4 <= length; pos += 4) t.push_back({0, 4});
-    t.push_back({static_cast<uint32_t>((length - 2) % 4), 0});
-    Packed p;
-    const Recorded r = PackAndRecord(s, data, t, &p);
-    for (const RecordedBlock& b : r.blocks) {
-      EXPECT_LE(b.literals.size(), 65536u);
-      EXPECT_TRUE(b.tokens.empty());
-    }
-    if (length == 65533) {
-      ASSERT_EQ(r.blocks.size(), 1u);
-      EXPECT_EQ(r.blocks[0].literals.size(), 65533u);
-      // N - 1 in 16 bits; the LiteralStream follows at once.
-      EXPECT_EQ(p.bytes[0] << 8 | p.bytes[1], 65532);
-    }
+    const size_t end = length - (lastMatch ? lastMatch : (length - 2) % 4);
+    for (size_t pos = 6; pos + 4 <= end; pos += 4) t.push_back({0, 4});
+    t.push_back({lastMatch ? 0 : static_cast<uint32_t>((length - 2) % 4), lastMatch});
+    if (lastMatch) t.push_back({0, 0});
+    return PackAndRecord(s, data, t, p);
+  };
+  Packed p;
+  Recorded r = pack(65533, 0, &p);
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(r.blocks[0].literals.size(), 65533u);
+  // N - 1 in 16 bits; M = 0 in 0 bits, and the LiteralStream follows.
+  EXPECT_EQ(p.bytes[0] << 8 | p.bytes[1], 65532);
+
+  r = pack(200000, 0, &p);
+  std::vector<uint64_t> sizes;
+  for (const RecordedBlock& b : r.blocks) {
+    EXPECT_TRUE(b.tokens.empty());
+    EXPECT_EQ(b.literals.size(), b.outputBytes);
+    sizes.push_back(b.outputBytes);
   }
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{65536, 21838, 65536, 21840, 25250}));
+
+  r = pack(2 + 4 * 17499 + 100, 100, &p);
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(r.blocks[0].tokens.size(), 17500u);
+  EXPECT_EQ(r.blocks[0].literals.size(), 17500u);
 }
 
 TEST(Pass2Blocks, Variant1CutsAtItsTwoPositions) {
