@@ -11,6 +11,7 @@
 #include "pack/BitSetWriter.h"
 #include "pack/SequenceCoder.h"
 #include "support/MemoryBlockIo.h"
+#include "support/StringCat.h"
 #include "unpack/BitReader.h"
 #include "unpack/BitStore.h"
 #include "unpack/PairDecoder.h"
@@ -125,7 +126,7 @@ TEST(BitSetWriter, MainSizeBoundsTheTrialDepth) {
       BitWriter out;
       coder.BitSets().Write(out, raw, &length, 1, 6);
       const std::string expected =
-          size.trials >= static_cast<int>(need.trials) ? Strip(need.coded) : "0" + std::string(need.bits);
+          size.trials >= static_cast<int>(need.trials) ? Strip(need.coded) : test::Cat("0", need.bits);
       EXPECT_EQ(BitsOf(out), expected) << size.option << ", needing " << need.trials << " trials";
     }
   }
