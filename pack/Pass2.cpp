@@ -558,6 +558,7 @@ void Pass2::Impl::WriteBlock(bool last) {
   uint32_t n = 0, m = 0;
   uint32_t carry = 0;  // literals moved on to the next block (-2, -28)
   bool asCollected = true;  // the LiteralStream kept as it was collected
+  uint32_t symbols = 0;     // a final run's literals, which are no markers even when 0x0F
   if (wholeBlocks) {
     n = litLen;
     m = tokLen;
@@ -578,6 +579,8 @@ void Pass2::Impl::WriteBlock(bool last) {
         n = runStart;
       }
     }
+    // A 0x0F in the final run is the escape byte 0x0F saying itself.
+    if (runStart < n) symbols = n;
   } else {
     previousDistance = good.previousDistance;
     m = good.tok;
@@ -594,7 +597,7 @@ void Pass2::Impl::WriteBlock(bool last) {
   if (asCollected) {
     // Markers at the end need no symbol, but N never falls below the count
     // of tokens.
-    while (n > 0 && literals[n - 1] == kMarker) --n;
+    while (n > symbols && literals[n - 1] == kMarker) --n;
     n = std::max(n, m);
     if (n > 0) {
       if (progress) progress->BlockWritten();

@@ -330,20 +330,24 @@ TEST(Pass2Blocks, FinalRunAfterADeltaMatchInWholeBlockVariants) {
   // -28 with a delta limit of 40: the last match (3 bytes at distance 10)
   // sets the delta flag, and the block ends in literals. The decoder reads
   // the final run without the delta rule, so its first literal goes out as
-  // itself; a 0x0F there as the escape byte.
-  for (uint8_t first : {uint8_t{'x'}, uint8_t{0x0F}}) {
-    SCOPED_TRACE(int{first});
-    Settings s;
-    ApplyStreamVariant(StreamVariant::V28, s);
-    s.deltaLimit = 40;
-    // The filtered bytes are chosen; the source is their running sum.
-    const std::vector<uint8_t> filtered = Cat({Text("ABCDEFGHIJ" "ABC"), {first}, Text("yz")});
-    std::vector<uint8_t> data(filtered.size());
-    uint8_t sum = 0;
-    for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
-    const Recorded r = PackAndRecord(s, data, {{10, 3}, {3, 0}});
-    ASSERT_EQ(r.blocks.size(), 1u);
-    EXPECT_EQ(r.blocks[0].literals[11], first == 0x0F ? 0x0F : first);
+  // itself; a 0x0F there as the escape byte, also as the entry's last byte,
+  // where it is a symbol and not a trailing marker.
+  for (const std::string rest : {"yz", ""}) {
+    for (uint8_t first : {uint8_t{'x'}, uint8_t{0x0F}}) {
+      SCOPED_TRACE(std::to_string(first) + rest);
+      Settings s;
+      ApplyStreamVariant(StreamVariant::V28, s);
+      s.deltaLimit = 40;
+      // The filtered bytes are chosen; the source is their running sum.
+      const std::vector<uint8_t> filtered = Cat({Text("ABCDEFGHIJ" "ABC"), {first}, Text(rest)});
+      std::vector<uint8_t> data(filtered.size());
+      uint8_t sum = 0;
+      for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+      const Recorded r = PackAndRecord(s, data, {{10, 3}, {static_cast<uint32_t>(1 + rest.size()), 0}});
+      ASSERT_EQ(r.blocks.size(), 1u);
+      ASSERT_EQ(r.blocks[0].literals.size(), 12 + rest.size());
+      EXPECT_EQ(r.blocks[0].literals[11], first == 0x0F ? 0x0F : first);
+    }
   }
 }
 
