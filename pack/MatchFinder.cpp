@@ -25,7 +25,7 @@ inline uint64_t Load8(const uint8_t* p) {
 // candidate that differs from the searched string there matches fewer than
 // kSkipEnd[l] bytes, which can no longer beat a best length of
 // kSkipEnd[l] - 1 or more.
-constexpr uint32_t kSkipEnd[] = {7, 9, 11, 15, 19};
+constexpr uint32_t kSkipEnd[] = {4, 5, 6, 7, 9, 11, 15, 19};
 constexpr uint16_t kSkipNone = 0xFFFF;
 
 }  // namespace

@@ -124,7 +124,7 @@ class MatchFinder {
   // chain steps from a to t (high 16 bits): no position strictly between
   // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. Steps 0: not known;
   // steps 0xFFFF: no later position of the chain has them.
-  static constexpr unsigned kSkipLevels = 5;
+  static constexpr unsigned kSkipLevels = 8;
   void ForgetSkips(uint16_t pos) {
     for (auto& s : skip_) s[pos] = 0;
   }
