@@ -415,6 +415,18 @@ bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) c
 // The smallest distance, a multiple of the unit, that the chain of the
 // string's first two bytes offers. The walk ends at the chain's end, where
 // the distance would pass 65535 or the entered history.
+//
+// Outside runs a position is accepted only when all of its l bytes equal
+// the string's, so one whose bytes 2 to kSkipEnd - 1 differ (for the
+// highest skip level within l) is passed over. The walk keeps an anchor,
+// the last position seen whose bytes there equal the string's, and follows
+// the anchor's skip link past positions an earlier walk found to differ
+// from it. Links are made and used only at distances of at least kSkipEnd,
+// where the bytes compared are entered history; a position's links are
+// forgotten when its own chain link changes, and the positions a link
+// passes over lie behind it, where links change only when the ring comes
+// round, beyond the reach of any walk that gets there. So the walk takes
+// the candidate the plain walk takes.
 bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) const {
   const uint32_t limit = std::min<uint32_t>(kMaxDistance, dict.Entered());
   const uint16_t here = dict.Position();
@@ -428,19 +440,64 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     const uint32_t measure = std::min(l, window.Ahead());
     while (r + 2 < measure && s[r + 2] == c) ++r;
   }
-  while (dist <= limit) {
-    if (!run) {
+  if (!run) {
+    unsigned level = 0;
+    while (level + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[level + 1] <= l) ++level;
+    const uint32_t k = Pass2Dictionary::kSkipEnd[level];
+    uint32_t* skips = dict.Skips(level);
+    // The string's bytes 2 to k - 1, and a mask of as many bytes.
+    uint64_t key[2] = {0, 0}, mask[2] = {0, 0};
+    for (uint32_t j = 2; j < k; ++j) {
+      key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
+      mask[(j - 2) / 8] |= 0xFFull << (8 * ((j - 2) % 8));
+    }
+    const auto sameAsKey = [&](uint16_t p) {
+      uint64_t a, b;
+      std::memcpy(&a, ring + p + 2, 8);
+      std::memcpy(&b, ring + p + 10, 8);
+      return ((a & mask[0]) == key[0]) & ((b & mask[1]) == key[1]);
+    };
+    bool anchored = false;
+    uint16_t anchor = 0;
+    uint32_t anchorDistance = 0;
+    while (dist <= limit) {
+      if (dist >= k) {
+        if (!sameAsKey(q)) {
+          const uint16_t next = dict.LinkOf(q);
+          dist += Step(q, next);
+          q = next;
+          continue;
+        }
+        if (anchored) skips[anchor] = q | 1u << 16;
+      }
       // The third byte first, before the call.
       const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
       if (third == s[2] && (unit == 1 || dist % unit == 0) && Accept(s, l, q, dist)) {
         distance = dist;
         return true;
       }
+      if (dist >= k) {
+        anchored = true;
+        anchor = q;
+        anchorDistance = dist;
+        const uint32_t link = skips[q];
+        if (link) {
+          const uint16_t target = static_cast<uint16_t>(link);
+          dist += Step(q, target);
+          q = target;
+          continue;
+        }
+      }
       const uint16_t next = dict.LinkOf(q);
       dist += Step(q, next);
       q = next;
-      continue;
     }
+    // Nothing up to here has the anchor's bytes (a link spans less than
+    // 65536, so that its 16-bit step is exact).
+    if (anchored && q != anchor && dist - anchorDistance < Pass2Dictionary::kSize) skips[anchor] = q | 1u << 16;
+    return false;
+  }
+  while (dist <= limit) {
     // Runs: the candidate first moves back over up to r bytes c in front
     // of it, so that its run ends where the string's does. Ring slots no
     // position has entered yet hold no byte: a run in front of the

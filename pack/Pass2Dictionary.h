@@ -16,13 +16,24 @@ class Pass2Dictionary {
  public:
   static constexpr uint32_t kSize = 65536;
 
+  // Skip links over the chains, kept for the walks (see FindSource): for
+  // level l and ring position a, the low 16 bits of Skips(l)[a] name a later
+  // position t of a's chain such that no position strictly between them
+  // has bytes 2 to kSkipEnd[l] - 1 equal to a's; bit 16 says that t is set.
+  // A position's links are forgotten whenever its chain link changes.
+  static constexpr unsigned kSkipLevels = 5;
+  static constexpr uint32_t kSkipEnd[kSkipLevels] = {3, 5, 7, 11, 19};
+
   Pass2Dictionary()
-      : ring_(new uint8_t[kSize]), heads_(new uint16_t[kSize]), links_(new uint16_t[kSize]) {}
+      : ring_(new uint8_t[kSize + 24]), heads_(new uint16_t[kSize]), links_(new uint16_t[kSize]) {
+    for (auto& s : skips_) s.reset(new uint32_t[kSize]);
+  }
 
   void Reset() {
-    std::memset(ring_.get(), 0, kSize);
+    std::memset(ring_.get(), 0, kSize + 24);
     std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
     std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
+    for (auto& s : skips_) std::memset(s.get(), 0, kSize * sizeof(uint32_t));
     pos_ = 0;
     entered_ = 0;
     hasLast_ = false;
@@ -41,6 +52,9 @@ class Pass2Dictionary {
   // Enters the current position with its byte b0 followed by b1.
   void Enter(uint8_t b0, uint8_t b1) {
     ring_[pos_] = b0;
+    // The first bytes again behind the end, so that a string near the end
+    // reads on without a wrap.
+    if (pos_ < 24) ring_[kSize + pos_] = b0;
     Link(pos_, static_cast<uint16_t>(b0 | (b1 << 8)));
     pos_ = static_cast<uint16_t>(pos_ + 1);
     if (entered_ < kSize) ++entered_;
@@ -59,6 +73,7 @@ class Pass2Dictionary {
   uint16_t LinkOf(uint16_t p) const { return links_[p]; }
   uint8_t At(uint16_t p) const { return ring_[p]; }
   const uint8_t* Ring() const { return ring_.get(); }
+  uint32_t* Skips(unsigned level) const { return skips_[level].get(); }
 
   uint16_t Position() const { return pos_; }
   // Positions entered so far (dictionary bytes included), at most 65536.
@@ -71,11 +86,13 @@ class Pass2Dictionary {
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
+    for (auto& s : skips_) s[p] = 0;
   }
 
   std::unique_ptr<uint8_t[]> ring_;
   std::unique_ptr<uint16_t[]> heads_;
   std::unique_ptr<uint16_t[]> links_;
+  std::unique_ptr<uint32_t[]> skips_[kSkipLevels];
   uint16_t pos_ = 0;
   uint32_t entered_ = 0;
   bool hasLast_ = false;
