@@ -68,6 +68,7 @@ for set in corpus mixed; do
   dir="$work/$set"
   bytes=$(cat "$dir"/*.BIN | wc -c)
   line=$(printf '%-8s %10d |' "$set" "$bytes")
+  sizes=$(printf '%-8s %10s |' "" "packed MB")
   for variant in "" -1 -2; do
     # Archives are named in 8.3 form and used from the work directory.
     arc="$(echo "${set:0:1}" | tr a-z A-Z)${variant:1}0.ZAQ"
@@ -86,6 +87,7 @@ for set in corpus mixed; do
       exit 1
     fi
     line+=$(rate "$out" "$(best "$zaq" t $variant "$arc")")" "
+    sizes+=$(rate "$(stat -c %s "$arc")" 1)" "
   done
   mkdir -p "$work/$set.xz" "$work/$set.gz"
   for f in "$dir"/*.BIN; do
@@ -94,5 +96,7 @@ for set in corpus mixed; do
   done
   line+="| "$(rate "$bytes" "$(best sh -c "xz -dc '$work/$set.xz'/*.xz >/dev/null")")" "
   line+=$(rate "$bytes" "$(best sh -c "gzip -dc '$work/$set.gz'/*.gz >/dev/null")")
+  sizes+="| "$(rate "$(cat "$work/$set.xz"/*.xz | wc -c)" 1)" "$(rate "$(cat "$work/$set.gz"/*.gz | wc -c)" 1)
   echo "$line"
+  echo "$sizes"
 done

@@ -4,8 +4,9 @@
 #   bench/extract_bench.sh [path/to/zaq] [corpus dir]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-zaq="${1:-$here/../build/zaq}"
+zaq="$(realpath "${1:-$here/../build/zaq}")"
 corpus="${2:-$here/../../shared/corpus/canterbury}"
+[ -d "$corpus" ] || corpus="$here/../../../shared/corpus/canterbury"  # from a worktree under wt/
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
