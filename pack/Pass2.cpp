@@ -681,6 +681,7 @@ void Pass2::Impl::SendWithTail(uint32_t m, uint64_t tail) {
   const uint64_t start = window.Position() - tail;
   uint64_t sent = 0;
   uint32_t lead = good.lit;
+  if (lead + tail == 0) return;  // an empty block is never written
   for (;;) {
     uint64_t n = lead + (tail - sent);
     if (!Writable(n, m)) n = m == 0 ? kMaxLiterals : kMaxLiterals - 1;  // N of 65535 takes any M
