@@ -87,6 +87,7 @@ struct Pass2::Impl {
   // escape byte itself.
   bool FinalRunUnsayable() const;
   void RewindLastMatch();
+  bool PlainFinalRun(uint32_t runStart, uint32_t end, uint32_t deltaAt, uint8_t plain);
 
   // Blocks.
   void StartBlock();
@@ -613,28 +614,31 @@ void Pass2::Impl::RewindLastMatch() {
 
 void Pass2::Impl::WriteBlock(bool last) {
   uint32_t n = 0, m = 0;
-  uint32_t carry = 0;  // literals moved on to the next block (-2, -28)
+  uint32_t carry = 0;        // literals moved on to the next block (-2, -28)
+  bool moveMatch = false;    // and the last match with them
   bool asCollected = true;  // the LiteralStream kept as it was collected
   uint32_t symbols = 0;     // a final run's literals, which are no markers even when 0x0F
   if (wholeBlocks) {
     n = litLen;
     m = tokLen;
-    // The final run is read without the delta rule: its first literal,
-    // sent as a difference, goes out as itself.
-    const uint32_t runStart = tokLen ? lastMarker + 1 : 0;
-    if (deltaLiteral == runStart && runStart < litLen) {
-      const uint8_t plain = deltaSource;
-      if (plain == kMarker)
-        literals[runStart] = escape;
-      else if (plain != escape)
-        literals[runStart] = plain;
-      else if (!last && tokLen) {
-        // The final run cannot say EscapeByte: end the block at its last
-        // token and send the literals behind it in the next block, where a
-        // token follows them or the question comes up again.
-        carry = litLen - runStart;
+    uint32_t runStart = tokLen ? lastMarker + 1 : 0;
+    if (!PlainFinalRun(runStart, litLen, deltaLiteral, deltaSource) && !last && tokLen) {
+      // The final run cannot say EscapeByte. The block ends in front of
+      // its last match, which goes on in the next block with the literals
+      // behind it: there a token follows them, or at the entry's end the
+      // match is taken back. Should the run in front of the match have the
+      // same trouble, only the literals behind the match move on.
+      const BeforeMatch& b = beforeMatch;
+      const uint32_t before = b.tokLen ? b.lastMarker + 1 : 0;
+      moveMatch = b.valid && PlainFinalRun(before, b.litLen, b.deltaLiteral, b.deltaSource);
+      if (moveMatch) {
+        n = b.litLen;
+        m = b.tokLen;
+        runStart = before;
+      } else {
         n = runStart;
       }
+      carry = litLen - n;
     }
     // A 0x0F in the final run is the escape byte 0x0F saying itself.
     if (runStart < n) symbols = n;
@@ -664,12 +668,41 @@ void Pass2::Impl::WriteBlock(bool last) {
   }
   if (last) return;
   const uint32_t from = litLen - carry;
+  const uint32_t moved = tokLen - 1, marker = lastMarker, deltaAt = deltaLiteral;
+  BeforeMatch b = beforeMatch;
   StartBlock();
-  if (carry) {
-    std::memmove(literals.get(), literals.get() + from, carry);
-    litLen = carry;
-    deltaLiteral = 0;
-  }
+  if (!carry) return;
+  std::memmove(literals.get(), literals.get() + from, carry);
+  litLen = carry;
+  deltaLiteral = deltaAt - from;
+  if (!moveMatch) return;
+  tokens[0] = tokens[moved];
+  extras[0] = extras[moved];
+  distCodes[0] = distCodes[moved];
+  longCodes[0] = longCodes[moved];
+  tokLen = 1;
+  valueBytes = tokens[0] == 1 ? 2 : 1;
+  extraBits = extras[0].distWidth + (tokens[0] == 1 ? extras[0].longWidth : 0);
+  lastMarker = marker - from;
+  // The match can still be taken back, from where the new block holds it.
+  b.litLen = 0;
+  b.tokLen = b.valueBytes = b.extraBits = 0;
+  b.lastMarker = b.deltaLiteral = kNone;
+  beforeMatch = b;
+}
+
+// The final run [runStart, end) is read without the delta rule: its first
+// literal, collected as a difference (at deltaAt, plain before), goes out
+// as itself. False when it is EscapeByte, which a final run cannot say.
+bool Pass2::Impl::PlainFinalRun(uint32_t runStart, uint32_t end, uint32_t deltaAt, uint8_t plain) {
+  if (deltaAt != runStart || runStart >= end) return true;
+  if (plain == kMarker)
+    literals[runStart] = escape;
+  else if (plain != escape)
+    literals[runStart] = plain;
+  else
+    return false;
+  return true;
 }
 
 // The block's LiteralStream up to the good point, then the tail's source

@@ -366,16 +366,29 @@ TEST(Pass2Blocks, FinalRunThatCannotSayTheEscapeByteMovesOn) {
     if (v != 0xEE) filtered.push_back(static_cast<uint8_t>(v));
   const size_t filler = 65258;
   for (size_t i = 0; i < filler; ++i) filtered.push_back(static_cast<uint8_t>(0x20 + i % 64));
-  const std::vector<uint8_t> tail = Text("ABCDEFGHIJ" "ABC" "\xEE" "QRS" "ABCDEFGHIJ" "yz");
-  filtered.insert(filtered.end(), tail.begin(), tail.end());
-  std::vector<uint8_t> data(filtered.size());
-  uint8_t sum = 0;
-  for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + filtered[i]);
+  // When the entry ends behind the literal and "Q", no token follows it
+  // in the next block either: the match went on with it, and is taken back.
   const uint32_t before = static_cast<uint32_t>(1 + 255 + filler + 10);
-  const Recorded r = PackAndRecord(s, data, {{before, 3}, {4, 10}, {2, 0}});
-  ASSERT_EQ(r.blocks.size(), 2u);
-  EXPECT_EQ(r.blocks[0].tokens.size(), 2u);
-  EXPECT_EQ(r.blocks[1].literals[0], static_cast<uint8_t>(0xEE - 'D'));
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends);
+    std::vector<uint8_t> f = filtered;
+    const std::vector<uint8_t> tail = Text(ends ? "ABCDEFGHIJ" "ABC" "\xEE" "Q" : "ABCDEFGHIJ" "ABC" "\xEE" "QRS" "ABCDEFGHIJ" "yz");
+    f.insert(f.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> data(f.size());
+    uint8_t sum = 0;
+    for (size_t i = 0; i < data.size(); ++i) data[i] = sum = static_cast<uint8_t>(sum + f[i]);
+    const Recorded r = PackAndRecord(s, data, ends ? Tokens{{before, 3}, {2, 0}} : Tokens{{before, 3}, {4, 10}, {2, 0}});
+    ASSERT_EQ(r.blocks.size(), 2u);
+    EXPECT_EQ(r.blocks[0].tokens, (std::vector<uint8_t>{0}));
+    if (!ends) {
+      EXPECT_EQ(r.blocks[1].tokens, (std::vector<uint8_t>{2, 9}));
+      EXPECT_EQ(r.blocks[1].literals[1], static_cast<uint8_t>(0xEE - 'D'));
+    } else {
+      // "ABC", then 0xEE as an escape change, then "Q".
+      EXPECT_EQ(r.blocks[1].tokens, (std::vector<uint8_t>{0}));
+      EXPECT_EQ(r.blocks[1].literals.size(), 5u);
+    }
+  }
 }
 
 TEST(Pass2Blocks, EntryEndThatCannotSayTheEscapeByteTakesBackTheMatch) {
