@@ -161,21 +161,36 @@ if [[ " $sections " == *" breakdown "* ]]; then
 fi
 
 if [[ " $sections " == *" stress "* ]]; then
+  declare -A stress_secs stress_peak
+  stress_sizes=(${STRESS_MB:-10 100})
   echo
   echo "stress inputs at -m5: time (s) and peak resident size (KiB)"
   printf "%-8s %8s %12s %10s %10s\n" kind MB packed seconds peak_KiB
   for kind in one two random four; do
-    for mb in ${STRESS_MB:-10 100}; do
+    for mb in "${stress_sizes[@]}"; do
       line=$( { /usr/bin/time -f "TIME %M" "$driver" --stress "$kind" "$mb"; } 2>&1 )
       read -r _ size packed secs < <(echo "$line" | grep -v '^TIME')
       peak=$(echo "$line" | awk '/^TIME/ { print $2 }')
+      stress_secs[$kind/$mb]=$secs
+      stress_peak[$kind/$mb]=$peak
       printf "%-8s %8s %12s %10s %10s\n" "$kind" "$mb" "$packed" "$secs" "$peak"
     done
   done
+  if [ ${#stress_sizes[@]} -ge 2 ]; then
+    small="${stress_sizes[0]}" large="${stress_sizes[-1]}"
+    echo
+    for kind in one two random four; do
+      awk -v k="$kind" -v a="${stress_secs[$kind/$small]}" -v b="${stress_secs[$kind/$large]}" -v s="$small" -v g="$large" \
+        'BEGIN { r = (a > 0 ? b / a : 0); lim = 1.1 * g / s; printf "%-8s %s -> %s MB: %.1f times the time (limit %.1f) %s\n", k, s, g, r, lim, (r <= lim ? "ok" : "TOO SLOW") }'
+    done
+  fi
   echo
   echo "peak resident size (KiB) against input size, four-letter text"
   for mb in ${STRESS_MEMORY_MB:-1 100}; do
-    peak=$( { /usr/bin/time -f "TIME %M" "$driver" --stress four "$mb" >/dev/null; } 2>&1 | awk '/^TIME/ { print $2 }')
+    # A size the table above ran already is not compressed again.
+    peak="${stress_peak[four/$mb]:-}"
+    [ -n "$peak" ] ||
+      peak=$( { /usr/bin/time -f "TIME %M" "$driver" --stress four "$mb" >/dev/null; } 2>&1 | awk '/^TIME/ { print $2 }')
     printf "%8s MB %10s\n" "$mb" "$peak"
   done
 fi
