@@ -1,5 +1,7 @@
 #include "pack/Pass2.h"
 
+#include <bit>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -418,11 +420,11 @@ bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) c
 // the distance would pass 65535 or the entered history.
 //
 // Outside runs a position is accepted only when all of its l bytes equal
-// the string's, so one whose bytes 2 to kSkipEnd - 1 differ (for the
-// highest skip level within l) is passed over. The walk keeps an anchor,
-// the last position seen whose bytes there equal the string's, and follows
-// the anchor's skip link past positions an earlier walk found to differ
-// from it. Links are made and used only at distances of at least kSkipEnd,
+// the string's, so one whose bytes 2 to kSkipEnd[i] - 1 differ, for a
+// level i with kSkipEnd[i] <= l, is passed over. The walk keeps an anchor,
+// the last position seen whose bytes there equal the string's, at the
+// highest such level its bytes allow, and follows the anchor's skip link
+// past positions an earlier walk found to differ from it. Links are made and used only at distances of at least kSkipEnd,
 // where the bytes compared are entered history; a position's links are
 // forgotten when its own chain link changes, and the positions a link
 // passes over lie behind it, where links change only when the ring comes
@@ -442,34 +444,37 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     while (r + 2 < measure && s[r + 2] == c) ++r;
   }
   if (!run) {
-    unsigned level = 0;
-    while (level + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[level + 1] <= l) ++level;
-    const uint32_t k = Pass2Dictionary::kSkipEnd[level];
-    uint32_t* skips = dict.Skips(level);
-    // The string's bytes 2 to k - 1, and a mask of as many bytes.
-    uint64_t key[2] = {0, 0}, mask[2] = {0, 0};
-    for (uint32_t j = 2; j < k; ++j) {
-      key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
-      mask[(j - 2) / 8] |= 0xFFull << (8 * ((j - 2) % 8));
-    }
-    const auto sameAsKey = [&](uint16_t p) {
-      uint64_t a, b;
-      std::memcpy(&a, ring + p + 2, 8);
-      std::memcpy(&b, ring + p + 10, 8);
-      return ((a & mask[0]) == key[0]) & ((b & mask[1]) == key[1]);
+    unsigned top = 0;
+    while (top + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[top + 1] <= l) ++top;
+    // The string's bytes 2 to 17 (those within its length).
+    uint64_t key[2] = {0, 0};
+    for (uint32_t j = 2; j < 18 && j < l; ++j) key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
+    // How far from byte 2 on the bytes at ring position p equal the string's.
+    const auto agreement = [&](uint16_t p) -> uint32_t {
+      uint64_t x;
+      std::memcpy(&x, ring + p + 2, 8);
+      x ^= key[0];
+      if (x) return 2 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+      std::memcpy(&x, ring + p + 10, 8);
+      x ^= key[1];
+      if (x) return 10 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+      return 18;
     };
     bool anchored = false;
+    unsigned level = 0;
     uint16_t anchor = 0;
     uint32_t anchorDistance = 0;
     while (dist <= limit) {
-      if (dist >= k) {
-        if (!sameAsKey(q)) {
+      uint32_t agree = 0;
+      if (dist >= Pass2Dictionary::kSkipEnd[0]) {
+        agree = agreement(q);
+        if (agree < Pass2Dictionary::kSkipEnd[anchored ? level : 0]) {
           const uint16_t next = dict.LinkOf(q);
           dist += Step(q, next);
           q = next;
           continue;
         }
-        if (anchored) skips[anchor] = q | 1u << 16;
+        if (anchored) dict.Skips(level)[anchor] = q | 1u << 16;
       }
       // The third byte first, before the call.
       const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
@@ -477,11 +482,15 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
         distance = dist;
         return true;
       }
-      if (dist >= k) {
+      if (dist >= Pass2Dictionary::kSkipEnd[0]) {
+        // q is the anchor now, at the highest level its bytes allow.
+        unsigned at = anchored ? level : 0;
+        while (at < top && Pass2Dictionary::kSkipEnd[at + 1] <= agree && Pass2Dictionary::kSkipEnd[at + 1] <= dist) ++at;
         anchored = true;
+        level = at;
         anchor = q;
         anchorDistance = dist;
-        const uint32_t link = skips[q];
+        const uint32_t link = dict.Skips(level)[q];
         if (link) {
           const uint16_t target = static_cast<uint16_t>(link);
           dist += Step(q, target);
@@ -495,7 +504,8 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     }
     // Nothing up to here has the anchor's bytes (a link spans less than
     // 65536, so that its 16-bit step is exact).
-    if (anchored && q != anchor && dist - anchorDistance < Pass2Dictionary::kSize) skips[anchor] = q | 1u << 16;
+    if (anchored && q != anchor && dist - anchorDistance < Pass2Dictionary::kSize)
+      dict.Skips(level)[anchor] = q | 1u << 16;
     return false;
   }
   while (dist <= limit) {
