@@ -424,12 +424,13 @@ bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) c
 // level i with kSkipEnd[i] <= l, is passed over. The walk keeps an anchor,
 // the last position seen whose bytes there equal the string's, at the
 // highest such level its bytes allow, and follows the anchor's skip link
-// past positions an earlier walk found to differ from it. Links are made and used only at distances of at least kSkipEnd,
-// where the bytes compared are entered history; a position's links are
-// forgotten when its own chain link changes, and the positions a link
-// passes over lie behind it, where links change only when the ring comes
-// round, beyond the reach of any walk that gets there. So the walk takes
-// the candidate the plain walk takes.
+// past positions an earlier walk found to differ from it. Links are made
+// and used only at distances of at least kSkipEnd[i], where the bytes
+// compared are entered history; a position's links are forgotten when its
+// own chain link changes, and the positions a link passes over lie behind
+// it, where links change only when the ring comes round, beyond the reach
+// of any walk that gets there. So the walk takes the candidate the plain
+// walk takes.
 bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) const {
   const uint32_t limit = std::min<uint32_t>(kMaxDistance, dict.Entered());
   const uint16_t here = dict.Position();
