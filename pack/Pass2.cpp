@@ -475,7 +475,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
           q = next;
           continue;
         }
-        if (anchored) dict.Skips(level)[anchor] = q | 1u << 16;
+        if (anchored) dict.SetSkip(level, anchor, q);
       }
       // The third byte first, before the call.
       const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
@@ -491,9 +491,8 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
         level = at;
         anchor = q;
         anchorDistance = dist;
-        const uint32_t link = dict.Skips(level)[q];
-        if (link) {
-          const uint16_t target = static_cast<uint16_t>(link);
+        uint16_t target;
+        if (dict.SkipOf(level, q, target)) {
           dist += Step(q, target);
           q = target;
           continue;
@@ -506,7 +505,7 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     // Nothing up to here has the anchor's bytes (a link spans less than
     // 65536, so that its 16-bit step is exact).
     if (anchored && q != anchor && dist - anchorDistance < Pass2Dictionary::kSize)
-      dict.Skips(level)[anchor] = q | 1u << 16;
+      dict.SetSkip(level, anchor, q);
     return false;
   }
   while (dist <= limit) {

@@ -17,23 +17,23 @@ class Pass2Dictionary {
   static constexpr uint32_t kSize = 65536;
 
   // Skip links over the chains, kept for the walks (see FindSource): for
-  // level l and ring position a, the low 16 bits of Skips(l)[a] name a later
-  // position t of a's chain such that no position strictly between them
-  // has bytes 2 to kSkipEnd[l] - 1 equal to a's; bit 16 says that t is set.
-  // A position's links are forgotten whenever its chain link changes.
-  static constexpr unsigned kSkipLevels = 5;
-  static constexpr uint32_t kSkipEnd[kSkipLevels] = {3, 5, 7, 11, 19};
+  // level l and ring position a, a later position t of a's chain such that
+  // no position strictly between them has bytes 2 to kSkipEnd[l] - 1 equal
+  // to a's. A position's links are forgotten whenever its chain link
+  // changes.
+  static constexpr unsigned kSkipLevels = 4;
+  static constexpr uint32_t kSkipEnd[kSkipLevels] = {3, 6, 10, 18};
 
   Pass2Dictionary()
       : ring_(new uint8_t[kSize + 24]), heads_(new uint16_t[kSize]), links_(new uint16_t[kSize]) {
-    for (auto& s : skips_) s.reset(new uint32_t[kSize]);
+    for (auto& s : skips_) s.reset(new uint16_t[kSize]);
   }
 
   void Reset() {
     std::memset(ring_.get(), 0, kSize + 24);
     std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
     std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
-    for (auto& s : skips_) std::memset(s.get(), 0, kSize * sizeof(uint32_t));
+    std::memset(skipSet_.get(), 0, kSize * sizeof(uint16_t));
     pos_ = 0;
     entered_ = 0;
     hasLast_ = false;
@@ -73,7 +73,16 @@ class Pass2Dictionary {
   uint16_t LinkOf(uint16_t p) const { return links_[p]; }
   uint8_t At(uint16_t p) const { return ring_[p]; }
   const uint8_t* Ring() const { return ring_.get(); }
-  uint32_t* Skips(unsigned level) const { return skips_[level].get(); }
+  bool SkipOf(unsigned level, uint16_t p, uint16_t& target) const {
+    if (!(skipSet_[p] >> level & 1)) return false;
+    target = skips_[level][p];
+    return true;
+  }
+  // The links are a cache of what walks found: walks set them.
+  void SetSkip(unsigned level, uint16_t p, uint16_t target) const {
+    skips_[level][p] = target;
+    skipSet_[p] = static_cast<uint16_t>(skipSet_[p] | 1u << level);
+  }
 
   uint16_t Position() const { return pos_; }
   // Positions entered so far (dictionary bytes included), at most 65536.
@@ -86,13 +95,14 @@ class Pass2Dictionary {
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
-    for (auto& s : skips_) s[p] = 0;
+    skipSet_[p] = 0;
   }
 
   std::unique_ptr<uint8_t[]> ring_;
   std::unique_ptr<uint16_t[]> heads_;
   std::unique_ptr<uint16_t[]> links_;
-  std::unique_ptr<uint32_t[]> skips_[kSkipLevels];
+  std::unique_ptr<uint16_t[]> skips_[kSkipLevels];
+  std::unique_ptr<uint16_t[]> skipSet_{new uint16_t[kSize]()};  // a bit per level that has a link
   uint16_t pos_ = 0;
   uint32_t entered_ = 0;
   bool hasLast_ = false;
