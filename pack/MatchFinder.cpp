@@ -199,7 +199,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   // The walk ends before examining cur: what it saw since the anchor holds
   // (a link spans less than 65536, so that its 16-bit step is exact).
   const auto leave = [&]() {
-    if (anchored && sinceAnchor && d - anchorDistance < 65536) skip_[level][anchor] = cur | sinceAnchor << 16;
+    if (anchored && sinceAnchor && d - anchorDistance < 65536) SetSkip(level, anchor, cur | sinceAnchor << 16);
   };
   for (;;) {
     const bool direct = cur == 0;
@@ -226,7 +226,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       agree = agreement(cur);
       examine = agree >= kSkipEnd[level];
       if (examine) {
-        if (anchored) skip_[level][anchor] = cur | sinceAnchor << 16;
+        if (anchored) SetSkip(level, anchor, cur | sinceAnchor << 16);
         anchored = true;
         anchor = cur;
         anchorDistance = d;
@@ -274,7 +274,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     }
     if (direct) {
       // The chain ends here: nothing behind the anchor has its bytes.
-      if (anchored && sinceAnchor) skip_[level][anchor] = static_cast<uint32_t>(kSkipNone) << 16;
+      if (anchored && sinceAnchor) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
       break;
     }
     isFirst = false;
@@ -307,7 +307,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       }
     }
     if (anchored && sinceAnchor == 0) {
-      const uint32_t link = skip_[level][cur];
+      const uint32_t link = skipSet_[cur] >> level & 1 ? skip_[level][cur] : 0;
       const uint32_t steps = link >> 16;
       if (steps == kSkipNone) break;
       if (steps) {
@@ -322,7 +322,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     const uint16_t next = triple_[cur];
     const uint16_t step = static_cast<uint16_t>(cur - next);
     if (step == 0) {
-      if (anchored) skip_[level][anchor] = static_cast<uint32_t>(kSkipNone) << 16;
+      if (anchored) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
       break;
     }
     d += step;

@@ -122,11 +122,15 @@ class MatchFinder {
   // reused by later ones. For level l and a position a, skip_[l][a] holds a
   // later position t of a's triple chain (low 16 bits) and the number of
   // chain steps from a to t (high 16 bits): no position strictly between
-  // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. Steps 0: not known;
-  // steps 0xFFFF: no later position of the chain has them.
+  // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. A link is known only
+  // while its level's bit in skipSet_[a] is set; steps 0xFFFF: no later
+  // position of the chain has them.
   static constexpr unsigned kSkipLevels = 8;
-  void ForgetSkips(uint16_t pos) {
-    for (auto& s : skip_) s[pos] = 0;
+  void ForgetSkips(uint16_t pos) { skipSet_[pos] = 0; }
+  // The links are a cache of what walks found: walks set them.
+  void SetSkip(unsigned level, uint16_t pos, uint32_t link) const {
+    skip_[level][pos] = link;
+    skipSet_[pos] = static_cast<uint8_t>(skipSet_[pos] | 1u << level);
   }
 
   const unsigned unit_;
@@ -138,6 +142,7 @@ class MatchFinder {
   std::unique_ptr<uint16_t[]> pair_;
   std::unique_ptr<uint16_t[]> triple_;
   std::unique_ptr<uint32_t[]> skip_[kSkipLevels];
+  std::unique_ptr<uint8_t[]> skipSet_{new uint8_t[65536]()};  // a bit per level that has a link
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
 };
