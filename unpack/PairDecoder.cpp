@@ -1,5 +1,7 @@
 #include "unpack/PairDecoder.h"
 
+#include "unpack/FastDeposit.h"
+
 namespace zaq {
 
 namespace {
@@ -25,14 +27,9 @@ uint32_t CombinePortable(uint64_t* words, const PairLevel& level, bool adapts) {
   return PairCombine<PortableOps>::Combine(words, level, adapts);
 }
 
-// The deposit instruction is microcoded, and slower than the portable loop,
-// on the first two generations of one maker's processors that have it.
 PairCombineFn ChooseCombine() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") &&
-      !__builtin_cpu_is("znver2"))
+  if (HasFastDeposit())
     if (PairCombineFn fast = Bmi2PairCombine()) return fast;
-#endif
   return &CombinePortable;
 }
 

@@ -1,9 +1,20 @@
 #include "unpack/SequenceDecoder.h"
 
 #include <cstring>
-#include <utility>
+
+#include "unpack/FastDeposit.h"
 
 namespace zaq {
+
+namespace {
+
+NodeMergeFn ChooseMerge() {
+  if (HasFastDeposit())
+    if (NodeMergeFn fast = Bmi2NodeMerge()) return fast;
+  return PortableNodeMerge();
+}
+
+}  // namespace
 
 SequenceDecoder::SequenceDecoder(BitReader& in, BitStore& side,
                                  const std::array<uint16_t, 4>& thresholds, uint32_t maxSymbols)
@@ -13,10 +24,10 @@ SequenceDecoder::SequenceDecoder(BitReader& in, BitStore& side,
       thresholds_(thresholds),
       maxSymbols_(maxSymbols),
       divisions_(new Division[maxSymbols]),
-      positions_{std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols]),
-                 std::unique_ptr<uint32_t[]>(new uint32_t[maxSymbols])},
-      shortPositions_{std::unique_ptr<uint16_t[]>(new uint16_t[kShortSequence]),
-                      std::unique_ptr<uint16_t[]>(new uint16_t[kShortSequence])},
+      // Room behind the longest depth for a merge's reads past a child's end.
+      merged_{std::unique_ptr<uint8_t[]>(new uint8_t[maxSymbols + 8]()),
+              std::unique_ptr<uint8_t[]>(new uint8_t[maxSymbols + 8]())},
+      merge_(ChooseMerge()),
       shared_(new uint8_t[maxSymbols]) {
   flat5_.BuildFlat(5);
   flat8_.BuildFlat(8);
@@ -39,107 +50,58 @@ void SequenceDecoder::Report(unsigned kind, const uint8_t* out, uint32_t first, 
 }
 
 // The code's node streams come root first, then depth by depth, each node's
-// stream holding one bit per symbol through it, in symbol order. So each
-// node is decoded whole as its stream arrives: bit k sends the k-th symbol
-// position through the node on to one child. A leaf child writes its symbol
-// there; an internal child appends the position to its own list, which its
-// stream will route in turn.
-// Positions are 16 bits wide where the sequence allows (all but the longest
-// value sequences), which halves the lists' memory traffic.
+// stream holding one bit per symbol through it, in symbol order. All of
+// them are read into the side buffer first; then the nodes are merged from
+// the deepest up (NodeMerge.h), and the root's merge is the sequence.
 bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
                                     uint8_t* symbols) {
-  if (total <= kShortSequence)
-    return DecodeSymbols(tree, kind, total, symbols, shortPositions_[0].get(), shortPositions_[1].get());
-  return DecodeSymbols(tree, kind, total, symbols, positions_[0].get(), positions_[1].get());
-}
-
-template <class Position>
-bool SequenceDecoder::DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total,
-                                    uint8_t* symbols, Position* from, Position* to) {
   const bool paired = in_.Bit() != 0;
   Account(kind, BitUse::Divisions);
-  for (uint32_t k = 0; k < total; ++k) from[k] = static_cast<Position>(k);
   count_[0] = total;
-  start_[0] = 0;
-  unsigned depth = 0;
-  uint32_t fill = 0;
+  uint32_t at = 0;  // word-aligned, so that each stream starts a word
   for (unsigned i = 0; i < tree.InternalCount(); ++i) {
     const unsigned node = tree.Internal(i);
-    if (tree.Depth(node) != depth) {
-      depth = tree.Depth(node);
-      std::swap(from, to);
-      fill = 0;
-    }
     const uint32_t n = count_[node];
     uint32_t ones = 0;
-    const bool ok = paired ? pair_.Decode(0, n, thresholds_[kind], ones) : pair_.CopyRaw(0, n, ones);
+    const bool ok = paired ? pair_.Decode(at, n, thresholds_[kind], ones) : pair_.CopyRaw(at, n, ones);
     if (!ok || in_.Failed()) return false;
+    stream_[node] = at;
+    at = (at + n + 63) & ~uint32_t{63};
     const unsigned zeroChild = tree.Child(node, 0), oneChild = tree.Child(node, 1);
     if (!tree.IsLeaf(zeroChild)) count_[zeroChild] = n - ones;
     if (!tree.IsLeaf(oneChild)) count_[oneChild] = ones;
-    Route(from + start_[node], n, tree, node, to, fill, symbols);
   }
   Account(kind, BitUse::Symbols);
+  Merge(tree, symbols);
   return true;
 }
 
-namespace {
-
-// Sends n positions through one node by its stream (bits, first bit lowest).
-// A leaf child writes its symbol at the position; an internal child appends
-// the position to its list. Where one child is a leaf and the other is not,
-// every position takes both ways without a branch: the leaf's list is a
-// sink that does not advance, and the symbol written towards the internal
-// child is a placeholder that a deeper node overwrites.
-template <bool kLeaf0, bool kLeaf1, class Position>
-void RouteBits(const uint64_t* bits, const Position* from, uint32_t n, const uint8_t leaf[2],
-               Position* zeros, Position* ones, uint8_t* symbols) {
-  for (uint32_t k = 0; k < n; k += 64) {
-    uint64_t word = bits[k >> 6];
-    const uint32_t end = n - k < 64 ? n : k + 64;
-    for (uint32_t j = k; j < end; ++j, word >>= 1) {
-      const unsigned bit = static_cast<unsigned>(word & 1);
-      const Position p = from[j];
-      if constexpr (kLeaf0 || kLeaf1) symbols[p] = leaf[bit];
-      if constexpr (!(kLeaf0 && kLeaf1)) {
-        *(bit ? ones : zeros) = p;
-        if constexpr (!kLeaf0) zeros += bit ^ 1;
-        if constexpr (!kLeaf1) ones += bit;
+// Depth by depth from the deepest; within a depth left to right, so that
+// each node's children, one depth below, lie in the order of their parents.
+void SequenceDecoder::Merge(const CodeTree& tree, uint8_t* symbols) {
+  for (unsigned end = tree.InternalCount(); end > 0;) {
+    const unsigned depth = tree.Depth(tree.Internal(end - 1));
+    unsigned begin = end;
+    while (begin > 0 && tree.Depth(tree.Internal(begin - 1)) == depth) --begin;
+    uint8_t* const level = depth == 0 ? symbols : merged_[depth & 1].get();
+    const uint8_t* const below = merged_[(depth + 1) & 1].get();
+    uint32_t fill = 0;
+    for (unsigned i = begin; i < end; ++i) {
+      const unsigned node = tree.Internal(i);
+      NodeMerge m{&side_.Word(stream_[node] >> 6), count_[node], {nullptr, nullptr}, {0, 0}, level + fill};
+      for (unsigned b = 0; b < 2; ++b) {
+        const uint16_t link = tree.Link(node, b);
+        if (link & CodeTree::kLeafLink)
+          m.leaf[b] = static_cast<uint8_t>(link);
+        else
+          m.from[b] = below + start_[link];
       }
+      start_[node] = fill;
+      fill += count_[node];
+      merge_(m);
     }
+    end = begin;
   }
-}
-
-}  // namespace
-
-template <class Position>
-void SequenceDecoder::Route(const Position* from, uint32_t n, const CodeTree& tree, unsigned node,
-                            Position* to, uint32_t& fill, uint8_t* symbols) {
-  Position sink = 0;
-  Position* list[2];
-  uint8_t leaf[2];
-  bool isLeaf[2];
-  for (unsigned b = 0; b < 2; ++b) {
-    const uint16_t link = tree.Link(node, b);
-    isLeaf[b] = (link & CodeTree::kLeafLink) != 0;
-    leaf[b] = static_cast<uint8_t>(link);
-    if (isLeaf[b]) {
-      list[b] = &sink;
-    } else {
-      start_[link] = fill;
-      list[b] = to + fill;
-      fill += count_[link];
-    }
-  }
-  const uint64_t* bits = &side_.Word(0);
-  if (isLeaf[0] && isLeaf[1])
-    RouteBits<true, true>(bits, from, n, leaf, list[0], list[1], symbols);
-  else if (isLeaf[0])
-    RouteBits<true, false>(bits, from, n, leaf, list[0], list[1], symbols);
-  else if (isLeaf[1])
-    RouteBits<false, true>(bits, from, n, leaf, list[0], list[1], symbols);
-  else
-    RouteBits<false, false>(bits, from, n, leaf, list[0], list[1], symbols);
 }
 
 bool SequenceDecoder::DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count) {

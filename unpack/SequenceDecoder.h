@@ -11,6 +11,7 @@
 #include "unpack/BitStore.h"
 #include "unpack/CodeTable.h"
 #include "unpack/DecodeObserver.h"
+#include "unpack/NodeMerge.h"
 #include "unpack/PairDecoder.h"
 #include "unpack/StreamFormat.h"
 
@@ -39,12 +40,7 @@ class SequenceDecoder {
   };
 
   bool DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total, uint8_t* symbols);
-  template <class Position>
-  bool DecodeSymbols(const CodeTree& tree, unsigned kind, uint32_t total, uint8_t* symbols,
-                     Position* from, Position* to);
-  template <class Position>
-  void Route(const Position* from, uint32_t n, const CodeTree& tree, unsigned node, Position* to,
-             uint32_t& fill, uint8_t* symbols);
+  void Merge(const CodeTree& tree, uint8_t* symbols);
   bool DecodeFlat(unsigned kind, uint8_t* out, uint32_t first, uint32_t count);
   void Report(unsigned kind, const uint8_t* out, uint32_t first, uint32_t count,
               DivisionCoding coding, const uint8_t* lengths);
@@ -65,15 +61,15 @@ class SequenceDecoder {
   CodeTree flat5_, flat8_, tree_;
   uint8_t saved_[3][256];
   uint8_t tables_[2][256];
-  // Symbol positions passing through the nodes of one depth, node after
-  // node in transmission order; one array for the depth being read, one for
-  // the depth below it.
-  static constexpr uint32_t kShortSequence = 65536;
-  std::unique_ptr<uint32_t[]> positions_[2];
-  std::unique_ptr<uint16_t[]> shortPositions_[2];
+  // The symbols of the internal nodes of one depth, node after node in
+  // transmission order: one array for the depth being merged, one for the
+  // depth below it.
+  std::unique_ptr<uint8_t[]> merged_[2];
+  NodeMergeFn merge_;
   std::unique_ptr<uint8_t[]> shared_;  // symbols of a table shared by several divisions
   uint32_t count_[CodeTree::kMaxNodes];  // symbols passing through each internal node
-  uint32_t start_[CodeTree::kMaxNodes];  // where their positions are
+  uint32_t start_[CodeTree::kMaxNodes];  // where their symbols are merged
+  uint32_t stream_[CodeTree::kMaxNodes];  // where their streams are in the side buffer
   DecodeObserver* observer_ = nullptr;
   uint64_t mark_ = 0;  // bit position of the last account
 };
