@@ -1,13 +1,18 @@
-// The decoder's fast paths against their plain forms: the pair combine with
-// and without the processor's deposit instruction, the unfilter over pieces
+// The decoder's fast paths against their plain forms: the pair combine and
+// the node merge with and without the processor's deposit instruction, the
+// unfilter over pieces
 // of every small size, the forward copies at every short distance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "unpack/BitStore.h"
 #include "unpack/CopyForward.h"
+#include "unpack/FastDeposit.h"
+#include "unpack/NodeMerge.h"
 #include "unpack/PairCombine.h"
 #include "unpack/Unfilter.h"
 
@@ -31,6 +36,50 @@ TEST(FastPath, PairCombineVariantsAgree) {
         const uint32_t onesFast = fast(&two.Word(0), level, adapts);
         EXPECT_EQ(onesPortable, onesFast) << n;
         for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(one.Get(i), two.Get(i)) << n << " bit " << i;
+      }
+    }
+  }
+}
+
+// Random streams of many lengths, with each child a leaf or a sequence:
+// every variant must interleave the children by the stream's bits, write
+// exactly n bytes, and cope with children ending right at their memory's
+// readable end.
+TEST(FastPath, NodeMergeVariantsInterleaveChildren) {
+  std::vector<std::pair<const char*, NodeMergeFn>> variants{{"portable", PortableNodeMerge()}};
+  if (Bmi2NodeMerge() && HasFastDeposit()) variants.push_back({"deposit", Bmi2NodeMerge()});
+  std::mt19937_64 rng(11);
+  for (uint32_t n : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 200u, 1001u}) {
+    for (uint64_t density : {0u, 1u, 2u, 3u}) {  // all zeros, sparse, even, all ones
+      std::vector<uint64_t> bits((n + 63) / 64);
+      for (auto& w : bits)
+        w = density == 0 ? 0 : density == 3 ? ~uint64_t{0} : density == 1 ? rng() & rng() & rng() : rng();
+      std::vector<uint8_t> child[2];
+      for (uint32_t j = 0; j < n; ++j) {
+        const unsigned b = bits[j / 64] >> (j % 64) & 1;
+        child[b].push_back(static_cast<uint8_t>(b << 7 | (rng() & 0x7F)));
+      }
+      for (unsigned leaves = 0; leaves < 4; ++leaves) {
+        NodeMerge node{bits.data(), n, {nullptr, nullptr}, {0x11, 0xEE}, nullptr};
+        std::vector<uint8_t> want(n), from[2];
+        for (unsigned b = 0; b < 2; ++b) {
+          if (leaves >> b & 1) continue;
+          from[b] = child[b];
+          from[b].resize(child[b].size() + 8, 0x55);  // the readable room behind
+          node.from[b] = from[b].data();
+        }
+        for (uint32_t j = 0, seen[2] = {0, 0}; j < n; ++j) {
+          const unsigned b = bits[j / 64] >> (j % 64) & 1;
+          want[j] = node.from[b] ? child[b][seen[b]] : node.leaf[b];
+          ++seen[b];
+        }
+        for (const auto& [name, merge] : variants) {
+          std::vector<uint8_t> out(n + 8, 0xA5);
+          node.out = out.data();
+          merge(node);
+          EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << name << " n " << n << " leaves " << leaves;
+          EXPECT_EQ(std::count(out.begin() + n, out.end(), 0xA5), 8) << name << " wrote past n " << n;
+        }
       }
     }
   }
