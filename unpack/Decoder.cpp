@@ -167,7 +167,8 @@ bool Decoder::Run(uint32_t from, uint32_t to, bool substitute) {
     history_.MakeRoom();
     const uint32_t piece = std::min(to - from, history_.Room());
     uint8_t* dst = history_.Next();
-    for (uint32_t k = 0; k < piece; ++k) dst[k] = lit[from + k] == escape ? kMarker : lit[from + k];
+    const uint8_t* src = lit + from;
+    for (uint32_t k = 0; k < piece; ++k) dst[k] = src[k] == escape ? kMarker : src[k];
     out_.Write(dst, piece);
     history_.Advance(piece);
     from += piece;

@@ -89,10 +89,10 @@ TEST(FastPath, UnfilterCarriesAcrossPiecesOfAnySize) {
   std::mt19937 rng(5);
   std::vector<uint8_t> in(200);
   for (auto& b : in) b = static_cast<uint8_t>(rng());
-  for (unsigned d : {1u, 3u}) {
+  for (unsigned d : {1u, 2u, 3u}) {
     std::vector<uint8_t> whole(in.size());
     for (size_t i = 0; i < in.size(); ++i) whole[i] = static_cast<uint8_t>(in[i] + (i >= d ? whole[i - d] : 0));
-    for (uint32_t piece : {1u, 2u, 3u, 4u, 7u}) {
+    for (uint32_t piece : {1u, 2u, 3u, 4u, 7u, 8u, 13u, 64u, 200u}) {
       Unfilter u;
       u.Reset(d);
       std::vector<uint8_t> got(in.size());
