@@ -58,6 +58,24 @@ class BitReader {
     return v;
   }
 
+  // The next 64 bits, first bit highest. Where the buffer holds eight more
+  // bytes, they go straight through behind the accumulator's bits, which
+  // then keep the same count.
+  uint64_t Bits64() {
+    if (accBits_ - 1 < 63 && len_ - pos_ >= 8) {
+      uint64_t v = 0;
+      for (unsigned k = 0; k < 8; ++k) v = v << 8 | buf_[pos_ + k];
+      // Bits below the accumulator's count are either 0 or already these.
+      const uint64_t out = acc_ | v >> accBits_;
+      acc_ = v << (64 - accBits_);
+      pos_ += 8;
+      loaded_ += 8;
+      return out;
+    }
+    const uint64_t high = Bits(32);
+    return high << 32 | Bits(32);
+  }
+
   bool Failed() const { return failed_; }
 
   // Bits taken since Start.

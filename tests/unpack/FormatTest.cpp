@@ -32,6 +32,43 @@ std::vector<uint8_t> PatternBytes(const std::string& bits) {
   return w.Bytes();
 }
 
+// Whole words taken at every offset against the stream read bit by bit,
+// across the 64-byte buffer's refills and into the end of the data.
+TEST(Format, WholeWordsReadAsTheirBits) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> bytes(300);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  const auto bit = [&](uint64_t i) { return i / 8 < bytes.size() ? bytes[i / 8] >> (7 - i % 8) & 1u : 0u; };
+  for (unsigned lead = 0; lead < 70; ++lead) {
+    Reader r(bytes);
+    uint64_t at = 0;
+    for (unsigned k = lead; k > 0;) {
+      const unsigned n = k < 32 ? k : 32;
+      r.in.Bits(n);
+      k -= n, at += n;
+    }
+    for (unsigned step = 0; at + 64 <= bytes.size() * 8; ++step) {
+      const unsigned odd = step % 3 == 2 ? step % 29 + 1 : 0;  // an odd-sized read now and then
+      if (odd && at + odd + 64 <= bytes.size() * 8) {
+        uint32_t want = 0;
+        for (unsigned i = 0; i < odd; ++i) want = want << 1 | bit(at + i);
+        ASSERT_EQ(r.in.Bits(odd), want) << lead << " at " << at;
+        at += odd;
+      }
+      uint64_t want = 0;
+      for (unsigned i = 0; i < 64; ++i) want = want << 1 | bit(at + i);
+      ASSERT_EQ(r.in.Bits64(), want) << lead << " at " << at;
+      at += 64;
+      ASSERT_EQ(r.in.Taken(), at);
+    }
+    EXPECT_FALSE(r.in.Failed());
+    uint64_t tail = 0;
+    for (unsigned i = 0; i < 64; ++i) tail = tail << 1 | bit(at + i);
+    EXPECT_EQ(r.in.Bits64(), tail) << lead;  // past the end: zeros, and a failure
+    EXPECT_TRUE(r.in.Failed()) << lead;
+  }
+}
+
 TEST(Format, BoundedNumberWidths) {
   struct {
     uint32_t bound;
