@@ -42,16 +42,17 @@ PairDecoder::PairDecoder(BitReader& reader, BitStore& side)
 
 bool PairDecoder::CopyRaw(uint32_t pos, uint32_t n, uint32_t& ones) {
   if (!Fits(pos, n)) return false;
-  ones = 0;
+  uint32_t count = 0;
   for (uint32_t i = 0; i < n; i += 64) {
     // The stream's bits come first bit highest; the store wants it lowest.
     const unsigned take = n - i < 64 ? n - i : 64;
     uint64_t v = take == 64 ? in_.Bits64()
                  : take > 32 ? uint64_t{in_.Bits(take - 32)} << 32 | in_.Bits(32)
                              : in_.Bits(take);
-    ones += CountOnes(v);
+    count += CountOnes(v);
     side_.Word((pos + i) >> 6) = ReverseBits(v) >> (64 - take);
   }
+  ones = count;
   return true;
 }
 
