@@ -26,6 +26,8 @@ inline uint64_t Load8(const uint8_t* p) {
 // kSkipEnd[l] bytes, which can no longer beat a best length of
 // kSkipEnd[l] - 1 or more.
 constexpr uint32_t kSkipEnd[] = {4, 5, 6, 7, 9, 11, 15, 19};
+// Walks with a smaller step budget stay short enough without the levels.
+constexpr uint32_t kSkipBudget = 64;
 constexpr uint16_t kSkipNone = 0xFFFF;
 
 }  // namespace
@@ -181,9 +183,18 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   const uint32_t j4 = from + 3;
   // cur is the chain position of the string's byte from; the skip levels
   // compare the chain positions' own bytes 3 to 18 with the string's.
+  // Made when a level is first taken up: short walks never need it.
   uint64_t key[2] = {0, 0};
-  for (uint32_t j = 0; j < 16 && from + 3 + j < maxLength; ++j)
-    key[j / 8] |= static_cast<uint64_t>(src[from + 3 + j]) << (8 * (j % 8));
+  bool haveKey = false;
+  const auto makeKey = [&]() {
+    if (from + 19 <= maxLength) {
+      std::memcpy(key, src + from + 3, 16);
+    } else {
+      for (uint32_t j = 0; j < 16 && from + 3 + j < maxLength; ++j)
+        key[j / 8] |= static_cast<uint64_t>(src[from + 3 + j]) << (8 * (j % 8));
+    }
+    haveKey = true;
+  };
   const auto agreement = [&](uint16_t pos) -> uint32_t {
     uint64_t x = Load8(&ring_[pos + 3]) ^ key[0];
     if (x) return 3 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
@@ -283,11 +294,12 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // kSkipEnd[l] - 1 bytes.
     if (!anchored || sinceAnchor == 0) {
       int top = -1;
-      if (best < maxLength) {
+      if (best < maxLength && budget >= kSkipBudget) {
         for (int l = kSkipLevels - 1; l >= 0 && top < 0; --l)
           if (best + 1 >= from + kSkipEnd[l] && d >= from + kSkipEnd[l]) top = l;
       }
       if (top > level || (top >= 0 && !anchored)) {
+        if (!haveKey) makeKey();
         if (level < 0) agree = agreement(cur);
         // The highest allowed level at which cur can be the anchor (a walk
         // without an anchor learns nothing for later walks), else the

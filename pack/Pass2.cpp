@@ -449,7 +449,10 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     while (top + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[top + 1] <= l) ++top;
     // The string's bytes 2 to 17 (those within its length).
     uint64_t key[2] = {0, 0};
-    for (uint32_t j = 2; j < 18 && j < l; ++j) key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
+    if (l >= 18)
+      std::memcpy(key, s + 2, 16);
+    else
+      for (uint32_t j = 2; j < l; ++j) key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
     // How far from byte 2 on the bytes at ring position p equal the string's.
     const auto agreement = [&](uint16_t p) -> uint32_t {
       uint64_t x;
