@@ -187,12 +187,10 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   uint64_t key[2] = {0, 0};
   bool haveKey = false;
   const auto makeKey = [&]() {
-    if (from + 19 <= maxLength) {
-      std::memcpy(key, src + from + 3, 16);
-    } else {
-      for (uint32_t j = 0; j < 16 && from + 3 + j < maxLength; ++j)
-        key[j / 8] |= static_cast<uint64_t>(src[from + 3 + j]) << (8 * (j % 8));
-    }
+    // The bytes within the string, in the order the ring's are loaded.
+    uint8_t bytes[16] = {};
+    std::memcpy(bytes, src + from + 3, from + 19 <= maxLength ? 16 : maxLength - from - 3);
+    std::memcpy(key, bytes, 16);
     haveKey = true;
   };
   const auto agreement = [&](uint16_t pos) -> uint32_t {

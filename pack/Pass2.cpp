@@ -448,11 +448,13 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     unsigned top = 0;
     while (top + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[top + 1] <= l) ++top;
     // The string's bytes 2 to 17 (those within its length).
-    uint64_t key[2] = {0, 0};
-    if (l >= 18)
-      std::memcpy(key, s + 2, 16);
-    else
-      for (uint32_t j = 2; j < l; ++j) key[(j - 2) / 8] |= static_cast<uint64_t>(s[j]) << (8 * ((j - 2) % 8));
+    uint64_t key[2];
+    {
+      // In the order the ring's bytes are loaded.
+      uint8_t bytes[16] = {};
+      std::memcpy(bytes, s + 2, l >= 18 ? 16 : l - 2);
+      std::memcpy(key, bytes, 16);
+    }
     // How far from byte 2 on the bytes at ring position p equal the string's.
     const auto agreement = [&](uint16_t p) -> uint32_t {
       uint64_t x;
