@@ -1,5 +1,7 @@
 #include "unpack/ExtraBits.h"
 
+#include <array>
+
 #include "unpack/StreamFormat.h"
 
 namespace zaq {
@@ -51,6 +53,33 @@ bool ExtraBits::Read(const uint8_t* tokens, uint32_t t, const uint8_t* longCodes
   return oldFormat ? ReadByPosition(paired, threshold) : ReadByWidth(counts, paired, threshold);
 }
 
+namespace {
+
+// Bit b of a nibble moved to bit 16b: one bit into each of four 16-bit lanes.
+constexpr auto kLanes = [] {
+  std::array<uint64_t, 16> t{};
+  for (unsigned x = 0; x < 16; ++x)
+    for (unsigned b = 0; b < 4; ++b) t[x] |= uint64_t{(x >> b) & 1u} << (16 * b);
+  return t;
+}();
+
+}  // namespace
+
+// The c values of one group of width w from its planes (plane k holding bit
+// w - 1 - k of every value), four values at a time in the lanes of a word:
+// a nibble of each plane spread to the lanes' low bits and shifted in. The
+// widths of the current format are at most 11, so a lane never overflows.
+void ExtraBits::GatherGroup(uint32_t first, uint32_t stride, unsigned w, uint32_t c, uint16_t* values) const {
+  const uint64_t* planes = &side_.Word(first >> 6);
+  const uint32_t words = stride >> 6;
+  for (uint32_t j = 0; j < c; j += 4) {
+    uint64_t lanes = 0;
+    for (unsigned k = 0; k < w; ++k) lanes = lanes << 1 | kLanes[planes[k * words + (j >> 6)] >> (j & 63) & 15];
+    const uint32_t n = c - j < 4 ? c - j : 4;
+    for (uint32_t q = 0; q < n; ++q) values[j + q] = static_cast<uint16_t>(lanes >> (16 * q));
+  }
+}
+
 // Current format: per table and width, one plane per bit position, each
 // holding that bit of every value of the group. Each plane starts on a
 // word of the side buffer, as the pair decoder wants.
@@ -76,17 +105,7 @@ bool ExtraBits::ReadByWidth(uint32_t counts[2][32], bool paired, unsigned thresh
     for (unsigned w = 1; w < 32; ++w) {
       const uint32_t c = counts[table][w];
       next[table][w] = at;
-      uint16_t* values = grouped_.get() + at;
-      for (uint32_t j = 0; j < c; ++j) values[j] = 0;
-      for (unsigned k = 0; k < w && c; ++k) {
-        const uint32_t plane = start[table][w] + k * stride[table][w];
-        for (uint32_t j = 0; j < c; j += 64) {
-          uint64_t word = side_.Word((plane + j) >> 6);
-          const uint32_t end = c - j < 64 ? c : j + 64;
-          for (uint32_t i = j; i < end; ++i, word >>= 1)
-            values[i] = static_cast<uint16_t>(values[i] << 1 | (word & 1));
-        }
-      }
+      if (c) GatherGroup(start[table][w], stride[table][w], w, c, grouped_.get() + at);
       at += c;
     }
   }

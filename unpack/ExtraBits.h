@@ -31,6 +31,7 @@ class ExtraBits {
   bool ReadPlane(uint32_t pos, uint32_t n, bool paired, unsigned threshold);
   bool ReadByWidth(uint32_t counts[2][32], bool paired, unsigned threshold);
   bool ReadByPosition(bool paired, unsigned threshold);
+  void GatherGroup(uint32_t first, uint32_t stride, unsigned w, uint32_t c, uint16_t* values) const;
   uint32_t Entries(unsigned table) const { return table == 0 ? longCount_ : distCount_; }
   uint8_t Width(unsigned table, uint32_t i) const { return table == 0 ? longWidth_[i] : distWidth_[i]; }
   uint16_t& Value(unsigned table, uint32_t i) { return table == 0 ? long_[i] : dist_[i]; }
