@@ -41,4 +41,13 @@ void MergePortable(const NodeMerge& node) {
 
 NodeMergeFn PortableNodeMerge() { return &MergePortable; }
 
+bool HasByteExpansion() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
 }  // namespace zaq

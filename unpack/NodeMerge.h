@@ -5,8 +5,9 @@
 // symbol every time; an internal child gives its sequence, in order. So the
 // deepest nodes are merged first and the root's merge is the sequence.
 // One portable variant and, where the processor has them, one with its
-// deposit and count instructions (NodeMergeBmi2.cpp, built with those
-// instructions enabled); the caller picks one at run time.
+// deposit and count instructions (NodeMergeBmi2.cpp) and one with its
+// 512-bit byte expansion (NodeMergeAvx512.cpp), each file built with those
+// instructions enabled; the caller picks one at run time.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,10 @@ NodeMergeFn PortableNodeMerge();
 // The variant with the deposit and count instructions, or nullptr where
 // the build has none.
 NodeMergeFn Bmi2NodeMerge();
+// The variant with the 512-bit byte expansion, or nullptr where the build
+// has none.
+NodeMergeFn Avx512NodeMerge();
+// Whether the processor runs the 512-bit variant.
+bool HasByteExpansion();
 
 }  // namespace zaq

@@ -9,6 +9,8 @@ namespace zaq {
 namespace {
 
 NodeMergeFn ChooseMerge() {
+  if (HasByteExpansion())
+    if (NodeMergeFn fast = Avx512NodeMerge()) return fast;
   if (HasFastDeposit())
     if (NodeMergeFn fast = Bmi2NodeMerge()) return fast;
   return PortableNodeMerge();

@@ -48,8 +48,9 @@ TEST(FastPath, PairCombineVariantsAgree) {
 TEST(FastPath, NodeMergeVariantsInterleaveChildren) {
   std::vector<std::pair<const char*, NodeMergeFn>> variants{{"portable", PortableNodeMerge()}};
   if (Bmi2NodeMerge() && HasFastDeposit()) variants.push_back({"deposit", Bmi2NodeMerge()});
+  if (Avx512NodeMerge() && HasByteExpansion()) variants.push_back({"expansion", Avx512NodeMerge()});
   std::mt19937_64 rng(11);
-  for (uint32_t n : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 200u, 1001u}) {
+  for (uint32_t n : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 128u, 200u, 1001u}) {
     for (uint64_t density : {0u, 1u, 2u, 3u}) {  // all zeros, sparse, even, all ones
       std::vector<uint64_t> bits((n + 63) / 64);
       for (auto& w : bits)
