@@ -26,6 +26,10 @@ inline uint64_t Load8(const uint8_t* p) {
 // kSkipEnd[l] bytes, which can no longer beat a best length of
 // kSkipEnd[l] - 1 or more.
 constexpr uint32_t kSkipEnd[] = {4, 5, 6, 7, 9, 11, 15, 19};
+// Positions other than the anchor are passed on by links of this level
+// and above only: below it positions that have the bytes are so common
+// that the links are short and cost more than the steps they save.
+constexpr int kSkipLowest = 1;
 // Walks with a smaller step budget stay short enough without the levels.
 constexpr uint32_t kSkipBudget = 64;
 constexpr uint16_t kSkipNone = 0xFFFF;
@@ -165,7 +169,9 @@ uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from,
 // byte from) can no longer be added. The walk then keeps an anchor, the
 // last position seen whose bytes there equal the string's, and follows the
 // anchor's skip link past the positions an earlier walk found to differ
-// from the anchor: they differ from the string as well. Skip links are
+// from the anchor: they differ from the string as well. A position that
+// has the string's bytes up to a lower level passes on by its own link of
+// that level in the same way. Skip links are
 // only made and used at distances of at least kSkipEnd[l], so every byte
 // they compare lies in the history behind the current position, which
 // stays as it is while it is within reach; and the triple link of a
@@ -316,18 +322,32 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         }
       }
     }
-    if (anchored && sinceAnchor == 0) {
-      const uint32_t link = skipSet_[cur] >> level & 1 ? skip_[level][cur] : 0;
-      const uint32_t steps = link >> 16;
-      if (steps == kSkipNone) break;
-      if (steps) {
-        const uint16_t target = static_cast<uint16_t>(link);
-        examined += steps - 1;
-        d += static_cast<uint16_t>(cur - target);
-        cur = target;
-        sinceAnchor = steps;
-        continue;
+    if (level >= 0) {
+      // On by the link of the highest level at or below the walk's at which
+      // cur has the string's bytes: the positions it passes over lack them,
+      // so they lack the walk's level as well.
+      bool ends = false, jumped = false;
+      const int lowest = anchored && sinceAnchor == 0 ? level : kSkipLowest;
+      for (int j = level; j >= lowest && !ends && !jumped; --j) {
+        if (agree < kSkipEnd[j] || !(skipSet_[cur] >> j & 1)) continue;
+        const uint32_t link = skip_[j][cur];
+        const uint32_t steps = link >> 16;
+        if (steps == kSkipNone) {
+          ends = true;
+        } else {
+          const uint16_t target = static_cast<uint16_t>(link);
+          examined += steps - 1;
+          d += static_cast<uint16_t>(cur - target);
+          cur = target;
+          sinceAnchor += steps;
+          jumped = true;
+        }
       }
+      if (ends) {
+        if (anchored) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
+        break;
+      }
+      if (jumped) continue;
     }
     const uint16_t next = triple_[cur];
     const uint16_t step = static_cast<uint16_t>(cur - next);
