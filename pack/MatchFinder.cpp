@@ -171,10 +171,10 @@ uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from,
 // anchor's skip link past the positions an earlier walk found to differ
 // from the anchor: they differ from the string as well. A position that
 // has the string's bytes up to a lower level passes on by its own link of
-// that level in the same way. Skip links are
-// only made and used at distances of at least kSkipEnd[l], so every byte
-// they compare lies in the history behind the current position, which
-// stays as it is while it is within reach; and the triple link of a
+// that level in the same way. Skip links are only made and used at
+// distances of at least kSkipEnd[l], so every byte they compare lies in
+// the history behind the current position, which stays as it is while it
+// is within reach; and the triple link of a
 // position changes only while it is one of the newest two, or when it is
 // entered again, which forgets its skip links. The skipped positions count
 // against the step budget, and a walk that would have stopped among them
