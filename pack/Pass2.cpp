@@ -473,7 +473,8 @@ bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) c
     while (dist <= limit) {
       uint32_t agree = 0;
       if (dist >= Pass2Dictionary::kSkipEnd[0]) {
-        agree = agreement(q);
+        // The third byte alone settles most positions.
+        agree = ring[q + 2] == s[2] ? agreement(q) : 2;
         if (agree < Pass2Dictionary::kSkipEnd[anchored ? level : 0]) {
           const uint16_t next = dict.LinkOf(q);
           dist += Step(q, next);
