@@ -122,38 +122,11 @@ bool ReadCodeLengths(BitReader& in, unsigned alphabetBits, const uint8_t* prev, 
   return kraft == 0 && !in.Failed();
 }
 
-unsigned CodeTree::NewNode(bool leaf, unsigned depth) {
-  if (nodes_ >= kMaxNodes) {
-    overflow_ = true;
-    return 0;
-  }
-  unsigned n = nodes_++;
-  leaf_[n] = leaf;
-  depth_[n] = static_cast<uint8_t>(depth);
-  child_[n][0] = child_[n][1] = 0;
-  return n;
-}
-
-bool CodeTree::Insert(uint32_t code, unsigned len, unsigned symbol) {
-  unsigned n = 0;
-  for (unsigned d = 0; d < len; ++d) {
-    if (leaf_[n]) return false;
-    const unsigned bit = (code >> (len - 1 - d)) & 1;
-    unsigned next = child_[n][bit];
-    const bool last = d + 1 == len;
-    if (next == 0) {
-      next = NewNode(last, d + 1);
-      if (overflow_) return false;
-      child_[n][bit] = static_cast<uint16_t>(next);
-    } else if (last) {
-      return false;  // the place is taken
-    }
-    n = next;
-  }
-  child_[n][0] = static_cast<uint16_t>(symbol);
-  return true;
-}
-
+// Laid out depth by depth, as the node streams come. In a canonical code the
+// leaves of one depth hold its smallest codes, so they are the leftmost
+// nodes of that depth and the internal nodes follow them; each internal
+// node has two children one depth down, in the order of their parents.
+// Nodes are numbered in that order, root 0.
 bool CodeTree::Build(const uint8_t* lengths, unsigned alphabetSize) {
   // Symbols grouped by length, in increasing symbol order within a length.
   uint16_t perLength[kMaxCodeLength + 2] = {};
@@ -164,27 +137,45 @@ bool CodeTree::Build(const uint8_t* lengths, unsigned alphabetSize) {
   uint16_t startOf[kMaxCodeLength + 2] = {};
   for (unsigned len = 2; len <= kMaxCodeLength + 1; ++len)
     startOf[len] = static_cast<uint16_t>(startOf[len - 1] + perLength[len - 1]);
+  const unsigned symbols = alphabetSize - perLength[0];
   uint16_t sorted[256];
   for (unsigned s = 0; s < alphabetSize; ++s)
     if (lengths[s]) sorted[startOf[lengths[s]]++] = static_cast<uint16_t>(s);
 
-  nodes_ = 0;
-  overflow_ = false;
-  NewNode(false, 0);
-  uint32_t code = 0;
-  unsigned leaves = 0;
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    for (unsigned k = 0; k < perLength[len]; ++k, ++leaves) {
-      if (code >= (1u << len)) return false;  // more codes than this length allows
-      if (!Insert(code, len, sorted[leaves])) return false;
-      ++code;
+  leaf_[0] = false;
+  depth_[0] = 0;
+  order_[0] = 0;
+  nodes_ = internalCount_ = 1;
+  unsigned placed = 0;
+  // The internal nodes of the depth above, numbered [begin, end).
+  for (unsigned depth = 1, begin = 0, end = 1; begin < end; ++depth) {
+    // Internal nodes left at the deepest length: the code is incomplete.
+    if (depth > kMaxCodeLength) return false;
+    const unsigned width = 2 * (end - begin), here = perLength[depth];
+    if (here > width || nodes_ + width > kMaxNodes) return false;  // over-subscribed
+    const unsigned first = nodes_;
+    for (unsigned k = 0; k < width; ++k) {
+      const unsigned n = nodes_++;
+      child_[begin + k / 2][k & 1] = static_cast<uint16_t>(n);
+      leaf_[n] = k < here;
+      depth_[n] = static_cast<uint8_t>(depth);
+      if (leaf_[n])
+        child_[n][0] = sorted[placed++];
+      else
+        order_[internalCount_++] = static_cast<uint16_t>(n);
     }
-    code <<= 1;
+    begin = first + here;
+    end = nodes_;
   }
-  // Every code of the last length used up means a complete code; then a
-  // 0-child is always present wherever a 1-child is.
-  if (leaves < 2 || code != (1u << (kMaxCodeLength + 1))) return false;
-  Order();
+  // Symbols longer than the depth where every branch had ended.
+  if (placed != symbols || placed < 2) return false;
+  for (unsigned i = 0; i < internalCount_; ++i) {
+    const unsigned n = order_[i];
+    for (unsigned b = 0; b < 2; ++b) {
+      const unsigned ch = child_[n][b];
+      link_[n][b] = static_cast<uint16_t>(leaf_[ch] ? kLeafLink | child_[ch][0] : ch);
+    }
+  }
   return true;
 }
 
@@ -192,23 +183,6 @@ bool CodeTree::BuildFlat(unsigned bits) {
   uint8_t lengths[256];
   std::memset(lengths, static_cast<int>(bits), sizeof lengths);
   return Build(lengths, 1u << bits);
-}
-
-void CodeTree::Order() {
-  internalCount_ = 0;
-  order_[internalCount_++] = 0;
-  for (unsigned i = 0; i < internalCount_; ++i) {
-    const unsigned n = order_[i];
-    for (unsigned b = 0; b < 2; ++b) {
-      const unsigned ch = child_[n][b];
-      if (leaf_[ch]) {
-        link_[n][b] = static_cast<uint16_t>(kLeafLink | child_[ch][0]);
-      } else {
-        link_[n][b] = static_cast<uint16_t>(ch);
-        order_[internalCount_++] = static_cast<uint16_t>(ch);
-      }
-    }
-  }
 }
 
 }  // namespace zaq

@@ -40,10 +40,6 @@ class CodeTree {
   uint16_t Link(unsigned n, unsigned bit) const { return link_[n][bit]; }
 
  private:
-  bool Insert(uint32_t code, unsigned len, unsigned symbol);
-  unsigned NewNode(bool leaf, unsigned depth);
-  void Order();
-
   uint16_t child_[kMaxNodes][2];  // leaves keep their symbol in child_[n][0]
   bool leaf_[kMaxNodes];
   uint8_t depth_[kMaxNodes];
@@ -51,7 +47,6 @@ class CodeTree {
   uint16_t link_[kMaxNodes][2];
   unsigned nodes_ = 0;
   unsigned internalCount_ = 0;
-  bool overflow_ = false;
 };
 
 }  // namespace zaq

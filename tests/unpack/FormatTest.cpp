@@ -205,14 +205,19 @@ TEST(CodeTree, CanonicalOrderAndRejectedLengths) {
   uint8_t over[5] = {1, 2, 1, 2, 1};
   uint8_t partial[3] = {1, 2, 0};
   uint8_t single[2] = {1, 0};
+  // A code complete at depth 1 with a longer symbol left over.
+  uint8_t beyond[3] = {1, 1, 2};
   EXPECT_FALSE(t.Build(over, 5));
   EXPECT_FALSE(t.Build(partial, 3));
   EXPECT_FALSE(t.Build(single, 2));
+  EXPECT_FALSE(t.Build(beyond, 3));
   // A 21-bit code is the deepest allowed.
   uint8_t deep[22];
   for (unsigned i = 0; i < 21; ++i) deep[i] = static_cast<uint8_t>(i + 1);
   deep[21] = 21;
   EXPECT_TRUE(t.Build(deep, 22));
+  deep[21] = 0;  // one 21-bit branch missing
+  EXPECT_FALSE(t.Build(deep, 22));
 }
 
 std::vector<unsigned> DecodePairs(const std::vector<uint8_t>& bytes, uint32_t n, unsigned t,
