@@ -34,4 +34,27 @@ inline void CopyForwardOver(uint8_t* dst, const uint8_t* src, uint32_t n, uint32
   for (uint32_t i = 0; i < n; i += step) std::memcpy(dst + i, pattern, 8);
 }
 
+// A copy of exactly n bytes between buffers that do not overlap, without a
+// library call for the short copies of most matches and runs: up to 16
+// bytes as two overlapping moves of the widest size that fits.
+inline void CopyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
 }  // namespace zaq

@@ -1,6 +1,7 @@
 #include "unpack/Decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace zaq {
@@ -27,6 +28,26 @@ uint32_t ReadFull(BlockIo& io, uint8_t* buf, uint32_t count) {
     got += n;
   }
   return got;
+}
+
+// The position of the first marker in lit[from, end), or end. Most runs
+// between tokens are short, so the next eight bytes are looked at as one
+// word first (a byte equal to the marker becomes a zero byte, the lowest of
+// which is exact) before the library's search takes over.
+uint32_t NextMarker(const uint8_t* lit, uint32_t from, uint32_t end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - from >= 8) {
+      constexpr uint64_t kOnes = 0x0101010101010101u;
+      uint64_t word;
+      std::memcpy(&word, lit + from, 8);
+      word ^= kMarker * kOnes;
+      const uint64_t zero = (word - kOnes) & ~word & (kOnes << 7);
+      if (zero) return from + static_cast<uint32_t>(std::countr_zero(zero)) / 8;
+      from += 8;
+    }
+  }
+  const void* marker = std::memchr(lit + from, kMarker, end - from);
+  return marker ? static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - lit) : end;
 }
 
 }  // namespace
@@ -138,7 +159,7 @@ void Decoder::EmitSpan(const uint8_t* p, uint32_t n) {
   while (n) {
     history_.MakeRoom();
     const uint32_t piece = n < history_.Room() ? n : history_.Room();
-    std::memcpy(history_.Next(), p, piece);
+    CopyBytes(history_.Next(), p, piece);
     history_.Advance(piece);
     p += piece;
     n -= piece;
@@ -220,8 +241,7 @@ bool Decoder::Reconstruct(uint32_t tokens, uint32_t literals, uint32_t longCodes
   const uint64_t unit = settings_.elementSize;
   uint32_t li = 0, longIndex = 0, distIndex = 0;
   for (uint32_t i = 0; i < tokens; ++i) {
-    const void* marker = std::memchr(lit + li, kMarker, literals - li);
-    const uint32_t end = marker ? static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - lit) : literals;
+    const uint32_t end = NextMarker(lit, li, literals);
     if (!Run(li, end, true)) return false;
     if (observer_ && end > li) observer_->OnLiterals(end - li);
     li = end;

@@ -38,7 +38,7 @@ class OutputRing {
   void Write(const uint8_t* p, uint64_t n) {
     while (n) {
       const uint32_t piece = n < Room() ? static_cast<uint32_t>(n) : Room();
-      std::memcpy(ring_.get() + pos_, p, piece);
+      CopyBytes(ring_.get() + pos_, p, piece);
       p += piece;
       n -= piece;
       Advance(piece);

@@ -104,6 +104,17 @@ TEST(FastPath, UnfilterCarriesAcrossPiecesOfAnySize) {
   }
 }
 
+TEST(FastPath, ShortCopiesWriteExactlyTheirBytes) {
+  std::vector<uint8_t> src(40);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (uint32_t n = 0; n <= 33; ++n) {
+    std::vector<uint8_t> dst(48, 0xEE), want(48, 0xEE);
+    std::copy(src.begin(), src.begin() + n, want.begin() + 2);
+    CopyBytes(dst.data() + 2, src.data(), n);
+    EXPECT_EQ(dst, want) << n;
+  }
+}
+
 TEST(FastPath, ForwardCopiesRepeatShortDistances) {
   for (uint32_t distance = 1; distance <= 20; ++distance) {
     for (uint32_t n : {1u, 7u, 8u, 9u, 40u}) {
