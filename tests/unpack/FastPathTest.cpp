@@ -1,7 +1,7 @@
 // The decoder's fast paths against their plain forms: the pair combine and
-// the node merge with and without the processor's deposit instruction, the
-// unfilter over pieces
-// of every small size, the forward copies at every short distance.
+// the node merge with and without the processor's own instructions, the
+// unfilter over pieces of every small size, the short copies and the
+// forward copies at every short distance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
