@@ -43,7 +43,8 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       head_(new uint16_t[kHistory]()),
       pair_(new uint16_t[kHistory]()),
       triple_(new uint16_t[kHistory]()) {
-  for (auto& s : skip_) s.reset(new uint32_t[kHistory]());
+  // A link is read only once its bit in skipSet_ is set, after it was written.
+  for (auto& s : skip_) s.reset(new uint32_t[kHistory]);
 }
 
 MatchFinder::~MatchFinder() = default;
