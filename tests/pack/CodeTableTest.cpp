@@ -16,22 +16,10 @@
 #include "unpack/CodeTable.h"
 #include "unpack/StreamFormat.h"
 #include "zaq/Settings.h"
+#include "BitStrings.h"
 
 namespace zaq {
 namespace {
-
-std::string BitsOf(const BitWriter& w) {
-  std::string s;
-  for (uint64_t i = 0; i < w.Bits(); ++i) s += static_cast<char>('0' + w.BitAt(i));
-  return s;
-}
-
-std::string Strip(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c == '0' || c == '1') out += c;
-  return out;
-}
 
 // Reads one table back with the decoder's reader.
 std::vector<uint8_t> ReadBack(const BitWriter& w, unsigned bits, const uint8_t* ref, bool& ok) {

@@ -16,28 +16,16 @@
 #include "unpack/BitStore.h"
 #include "unpack/PairDecoder.h"
 #include "zaq/Settings.h"
+#include "BitStrings.h"
 
 namespace zaq {
 namespace {
-
-std::string BitsOf(const BitWriter& w) {
-  std::string s;
-  for (uint64_t i = 0; i < w.Bits(); ++i) s += static_cast<char>('0' + w.BitAt(i));
-  return s;
-}
 
 BitWriter FromBits(const std::string& bits) {
   BitWriter w;
   for (char c : bits)
     if (c == '0' || c == '1') w.PutBit(c == '1');
   return w;
-}
-
-std::string Strip(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c == '0' || c == '1') out += c;
-  return out;
 }
 
 struct SetCase {

@@ -10,24 +10,12 @@
 #include "pack/SequenceCoder.h"
 #include "unpack/StreamFormat.h"
 #include "zaq/Settings.h"
+#include "BitStrings.h"
 
 namespace zaq {
 namespace {
 
 std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::string BitsOf(const BitWriter& w) {
-  std::string s;
-  for (uint64_t i = 0; i < w.Bits(); ++i) s += static_cast<char>('0' + w.BitAt(i));
-  return s;
-}
-
-std::string Strip(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c == '0' || c == '1') out += c;
-  return out;
-}
 
 using Kept = std::vector<std::pair<uint32_t, uint16_t>>;  // position, score
 
