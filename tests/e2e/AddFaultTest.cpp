@@ -32,13 +32,6 @@ namespace fs = std::filesystem;
 namespace zaq::test {
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteNoise(const fs::path& p, size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::string data(n, '\0');
@@ -101,8 +94,8 @@ struct Child {
   }
   bool Killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
   int ExitStatus() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  std::string Output() const { return ReadFile(outPath); }
-  std::string Errors() const { return ReadFile(outPath + ".err"); }
+  std::string Output() const { return ReadHostFile(outPath); }
+  std::string Errors() const { return ReadHostFile(outPath + ".err"); }
 };
 
 uint64_t SizeOr0(const fs::path& p) {
@@ -151,7 +144,7 @@ class AddFaultTest : public ::testing::Test {
     WriteNoise(src / "OLD3.BIN", 24u << 20, 3);
     const ZaqOutcome made = RunZaqIn(src.string(), {"a", "-m0", "ARC", "OLD*.*"});
     ASSERT_EQ(made.status, 0) << made.out;
-    base = ReadFile(src / "ARC.ZAQ");
+    base = ReadHostFile(src / "ARC.ZAQ");
     WriteNoise(src / "BIG.BIN", 48u << 20, 4);
   }
 
@@ -237,7 +230,7 @@ TEST_F(AddFaultTest, FileSizeLimitReachesThePromptAndAbortKeepsTheArchive) {
                 std::string::npos)
           << out;
     }
-    EXPECT_EQ(ReadFile(src / "ARC.ZAQ"), base);
+    EXPECT_EQ(ReadHostFile(src / "ARC.ZAQ"), base);
     EXPECT_EQ(Others(src, {"ARC.ZAQ", "OLD1.TXT", "OLD2.TXT", "OLD3.BIN", "BIG.BIN", "MORE.BIN"}),
               std::vector<std::string>{});
     ExpectEarlierEntriesIntact(args[1]);
@@ -268,7 +261,7 @@ TEST_F(AddFaultTest, BreakWhileAddingCutsTheArchiveBack) {
     ASSERT_TRUE(reached) << p.what << ": the run ended before the break\n" << out;
     EXPECT_EQ(c.ExitStatus(), 2) << p.what;
     EXPECT_EQ(out.substr(out.size() - 21), "\r\n  Break signaled!\r\n") << p.what;
-    EXPECT_EQ(ReadFile(src / "ARC.ZAQ"), base) << p.what;
+    EXPECT_EQ(ReadHostFile(src / "ARC.ZAQ"), base) << p.what;
     EXPECT_EQ(Others(src, {"ARC.ZAQ", "OLD1.TXT", "OLD2.TXT", "OLD3.BIN", "BIG.BIN"}), std::vector<std::string>{})
         << p.what;
   }
@@ -345,7 +338,7 @@ TEST_F(AddFaultTest, FileChangedWhileBeingAdded) {
     fs::create_directories(src / "OUT");
     const ZaqOutcome x = RunZaqIn((src / "OUT").string(), {"e", "../ARC", "TEXT.TXT"});
     EXPECT_EQ(x.status, 0) << x.out;
-    EXPECT_TRUE(ReadFile(src / "OUT" / "TEXT.TXT") == ReadFile(text));
+    EXPECT_TRUE(ReadHostFile(src / "OUT" / "TEXT.TXT") == ReadHostFile(text));
     fs::remove_all(src / "OUT");
   }
 
@@ -369,7 +362,7 @@ TEST_F(AddFaultTest, FileChangedWhileBeingAdded) {
     const size_t first = out.find(" --> changed while being added; adding it again\r\n");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find(" --> changed while being added; left out\r\n1 file(s)", first), std::string::npos) << out;
-    EXPECT_EQ(ReadFile(src / "ARC.ZAQ"), base);
+    EXPECT_EQ(ReadHostFile(src / "ARC.ZAQ"), base);
   }
 }
 

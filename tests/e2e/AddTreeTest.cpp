@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 namespace zaq::test {
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -52,7 +45,7 @@ void DosTree(const fs::path& dir, const std::string& prefix, std::map<std::strin
     if (fs::is_directory(p)) {
       DosTree(p, prefix + dosName + "/", out);
     } else if (fs::is_regular_file(p)) {
-      out[prefix + dosName] = ReadFile(p);
+      out[prefix + dosName] = ReadHostFile(p);
     }
   }
 }
@@ -60,7 +53,7 @@ void DosTree(const fs::path& dir, const std::string& prefix, std::map<std::strin
 // The extracted tree by its host paths, lower-cased.
 void HostTree(const fs::path& root, std::map<std::string, std::string>& out) {
   for (auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out[Lower(fs::relative(e.path(), root).string())] = ReadFile(e.path());
+    if (e.is_regular_file()) out[Lower(fs::relative(e.path(), root).string())] = ReadHostFile(e.path());
   }
 }
 
