@@ -122,16 +122,56 @@ unsigned MostFrequentValue(const uint32_t* histogram) {
   return k;
 }
 
+namespace {
+
+// Sorts the keys (count << 8 | 255 - symbol, made in ascending order of
+// 255 - symbol) into ascending order. The keys are distinct, so a stable
+// sort by count alone gives the one sorted list: insertion for a few
+// keys, else by the count's low byte and then, for counts above 255, its
+// high byte. Returns the sorted list (keys or tmp).
+const uint32_t* SortKeys(uint32_t* keys, uint32_t* tmp, unsigned m, uint32_t countBits) {
+  if (m <= 32) {
+    for (unsigned i = 1; i < m; ++i) {
+      const uint32_t v = keys[i];
+      unsigned j = i;
+      for (; j > 0 && keys[j - 1] > v; --j) keys[j] = keys[j - 1];
+      keys[j] = v;
+    }
+    return keys;
+  }
+  auto pass = [m](const uint32_t* from, uint32_t* to, unsigned shift) {
+    uint16_t at[256] = {};
+    for (unsigned i = 0; i < m; ++i) ++at[(from[i] >> shift) & 0xFF];
+    unsigned sum = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned c = at[b];
+      at[b] = static_cast<uint16_t>(sum);
+      sum += c;
+    }
+    for (unsigned i = 0; i < m; ++i) to[at[(from[i] >> shift) & 0xFF]++] = from[i];
+  };
+  pass(keys, tmp, 8);
+  if (countBits < 256) return tmp;
+  pass(tmp, keys, 16);
+  return keys;
+}
+
+}  // namespace
+
 uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   const unsigned alphabet = 1u << bits;
   std::memset(lengths, 0, alphabet);
   // Ascending count; among equal counts the higher symbol first.
-  uint32_t keys[256];
+  uint32_t keyArea[256], tmp[256];
   unsigned m = 0;
+  uint32_t countBits = 0;
   for (unsigned s = alphabet; s-- > 0;)
-    if (counts[s]) keys[m++] = (uint32_t{counts[s]} << 8) | (255 - s);
+    if (counts[s]) {
+      keyArea[m++] = (uint32_t{counts[s]} << 8) | (255 - s);
+      countBits |= counts[s];
+    }
   if (m < 2) return kImpossible;
-  std::sort(keys, keys + m);
+  const uint32_t* keys = SortKeys(keyArea, tmp, m, countBits);
 
   // Merging: each merged item goes behind every item of smaller or equal
   // weight, so taking a leaf whenever it weighs no more than the oldest
@@ -186,16 +226,23 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   return cost;
 }
 
-uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bits, TableForm& form) {
+namespace {
+
+// The layout of a table (from the start after the longest cyclic run of
+// absent symbols when that saves entries) and its direct form.
+void Layout(const uint8_t* lengths, unsigned bits, GroupCode& code) {
   const unsigned alphabet = 1u << bits;
+  TableForm& form = code.layout;
   // The longest run of absent symbols, cyclically; of equally long runs
   // the last met from symbol 0 up, a run wrapping around the end last.
-  unsigned firstUsed = alphabet, lastUsed = 0;
+  unsigned firstUsed = alphabet, lastUsed = 0, used = 0;
   for (unsigned s = 0; s < alphabet; ++s)
     if (lengths[s]) {
       if (firstUsed == alphabet) firstUsed = s;
       lastUsed = s;
+      ++used;
     }
+  code.used = used;
   unsigned bestLen = 0, bestEnd = 0;  // bestEnd: last symbol of the run
   const bool wraps = lengths[0] == 0 && lengths[alphabet - 1] == 0;
   unsigned s = wraps ? firstUsed : 0;
@@ -221,6 +268,7 @@ uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bi
       bestEnd = firstUsed - 1;
     }
   }
+  form.delta = 0;
   form.flags = 0;
   form.start = 0;
   form.entries = lastUsed + 1;
@@ -229,35 +277,61 @@ uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bi
     form.entries = alphabet - bestLen;
     form.flags = 1;
   }
+  uint32_t direct[kValues] = {};
+  for (unsigned i = 0; i < form.entries; ++i) ++direct[lengths[(form.start + i) & (alphabet - 1)]];
+  code.direct = CheapestForm(direct, form.entries, 0, bits, code.directFlags);
+}
 
-  uint32_t delta[kValues] = {}, direct[kValues] = {};
+// The cheaper of the direct form and the differences from ref.
+uint32_t FinishForm(const GroupCode& code, const uint8_t* ref, unsigned bits, TableForm& form) {
+  const unsigned mask = (1u << bits) - 1;
+  form = code.layout;
+  uint32_t delta[kValues] = {};
   for (unsigned i = 0; i < form.entries; ++i) {
-    const unsigned sym = (form.start + i) & (alphabet - 1);
-    ++delta[(lengths[sym] + kValues - ref[sym]) % kValues];
-    ++direct[lengths[sym]];
+    const unsigned sym = (form.start + i) & mask;
+    const int d = int{code.lengths[sym]} - int{ref[sym]};
+    ++delta[d < 0 ? d + static_cast<int>(kValues) : d];
   }
-  unsigned fDirect = 0, fDelta = 0;
-  const uint32_t costDirect = CheapestForm(direct, form.entries, 0, bits, fDirect);
+  unsigned fDelta = 0;
   const uint32_t costDelta = CheapestForm(delta, form.entries, 11, bits, fDelta);
-  if (costDelta < costDirect) {
+  if (costDelta < code.direct) {
     form.delta = 1;
     form.flags |= fDelta;
     return costDelta;
   }
   form.delta = 0;
-  form.flags |= fDirect;
-  return costDirect;
+  form.flags |= code.directFlags;
+  return code.direct;
+}
+
+}  // namespace
+
+void BuildGroupCode(const uint16_t* counts, unsigned bits, GroupCode& code) {
+  code.data = BuildLengths(counts, bits, code.lengths);
+  if (code.data != kImpossible) Layout(code.lengths, bits, code);
+}
+
+uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bits, TableForm& form) {
+  GroupCode code;
+  std::memcpy(code.lengths, lengths, 1u << bits);
+  Layout(lengths, bits, code);
+  return FinishForm(code, ref, bits, form);
+}
+
+uint32_t GroupCost(const GroupCode& code, const uint8_t* ref, unsigned bits, uint32_t n,
+                   uint32_t begin, TableForm& form) {
+  if (code.data == kImpossible) return kImpossible;
+  const uint32_t table = FinishForm(code, ref, bits, form);
+  const uint32_t startBits = (form.flags & 1) ? bits : 0;
+  return code.data + table + 4 * code.used + startBits + 6 + BitLength(n - begin - 1);
 }
 
 uint32_t GroupCost(const uint16_t* counts, const uint8_t* ref, unsigned bits, uint32_t n,
                    uint32_t begin, uint8_t* lengths, TableForm& form) {
-  const uint32_t data = BuildLengths(counts, bits, lengths);
-  if (data == kImpossible) return kImpossible;
-  const uint32_t table = ChooseTableForm(lengths, ref, bits, form);
-  unsigned used = 0;
-  for (unsigned s = 0; s < (1u << bits); ++s) used += lengths[s] != 0;
-  const uint32_t startBits = (form.flags & 1) ? bits : 0;
-  return data + table + 4 * used + startBits + 6 + BitLength(n - begin - 1);
+  GroupCode code;
+  BuildGroupCode(counts, bits, code);
+  std::memcpy(lengths, code.lengths, 1u << bits);
+  return GroupCost(code, ref, bits, n, begin, form);
 }
 
 }  // namespace zaq

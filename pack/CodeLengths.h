@@ -30,6 +30,25 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths);
 // the bits of the table body (without the 4 header bits and the start).
 uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bits, TableForm& form);
 
+// The code of one stretch and the parts of its table's cost that the
+// lengths fix alone (the layout and the direct form): the planning prices
+// one code against several reference tables.
+struct GroupCode {
+  uint32_t data = kImpossible;  // sum of count x length, or kImpossible
+  unsigned used = 0;            // symbols with a length
+  TableForm layout;             // start, entries and flag 1
+  uint32_t direct = 0;          // body bits of the direct form
+  unsigned directFlags = 0;     // its f bits 2 and 4
+  uint8_t lengths[256];
+};
+
+// Builds the code for the counts (BuildLengths) and its fixed parts.
+void BuildGroupCode(const uint16_t* counts, unsigned bits, GroupCode& code);
+
+// GroupCost below for a code made by BuildGroupCode.
+uint32_t GroupCost(const GroupCode& code, const uint8_t* ref, unsigned bits, uint32_t n,
+                   uint32_t begin, TableForm& form);
+
 // The group cost: lengths and form for a stretch whose counts are given,
 // beginning at position begin of a stream of n symbols. Returns the
 // estimated total bits of its table, data and division header, or

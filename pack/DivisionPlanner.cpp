@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "unpack/StreamFormat.h"
 
@@ -102,12 +103,18 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
             [](const Candidate& a, const Candidate& b) { return a.position < b.position; });
 }
 
-uint32_t DivisionPlanner::Estimate(const uint16_t* plus, const uint16_t* minus, const uint8_t* ref,
-                                   uint32_t begin, uint8_t* lengths) {
+void DivisionPlanner::Build(const uint16_t* plus, const uint16_t* minus, GroupCode& code) const {
   const unsigned alphabet = 1u << bits_;
   uint16_t counts[256];
-  for (unsigned s = 0; s < alphabet; ++s) counts[s] = static_cast<uint16_t>(plus[s] - (minus ? minus[s] : 0));
-  return GroupCost(counts, ref, bits_, n_, begin, lengths, scratchForm_);
+  if (minus)
+    for (unsigned s = 0; s < alphabet; ++s) counts[s] = static_cast<uint16_t>(plus[s] - minus[s]);
+  else
+    std::memcpy(counts, plus, alphabet * sizeof counts[0]);
+  BuildGroupCode(counts, bits_, code);
+}
+
+uint32_t DivisionPlanner::Price(const GroupCode& code, const uint8_t* ref, uint32_t begin) {
+  return GroupCost(code, ref, bits_, n_, begin, scratchForm_);
 }
 
 bool DivisionPlanner::Plan(const uint8_t* sym, uint32_t n, unsigned bits, const uint8_t* saved) {
@@ -142,8 +149,19 @@ bool DivisionPlanner::Plan(const uint8_t* sym, uint32_t n, unsigned bits, const 
 
 void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
   const unsigned alphabet = 1u << bits;
-  uint8_t ref[256], closedBefore[256], closedAfter[256], scratch[256];
+  uint8_t ref[256];
   std::memcpy(ref, saved, alphabet);
+  // The codes of one division's estimates. Each code is built once and
+  // priced against every reference it meets: the code of the counts from
+  // D(j+1) on serves the new tables from there (against two references)
+  // and, as the suffix of D(j+1) does not change before, the table from
+  // D(j+1) on in the next round.
+  GroupCode& without = codes_[0];
+  GroupCode* closedBefore = &codes_[1];
+  GroupCode* closedAfter = &codes_[2];
+  GroupCode* carriedCode = &codes_[3];
+  GroupCode* hereCode = &codes_[4];
+  GroupCode* afterCode = &codes_[5];
   uint32_t committed = 0;
   uint32_t estimate = kNoEstimate;
   bool open = false;
@@ -151,7 +169,6 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
   uint8_t prevMode = 0xFF;
   bool carried = false;
   uint32_t carriedClose = 0, carriedNew = 0;
-  uint8_t carriedLengths[256];
   for (unsigned j = 0; j < divisions_; ++j) {
     Division& d = division_[j];
     const bool last = j + 1 == divisions_;
@@ -171,11 +188,12 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
     const uint16_t* here = SuffixAt(j);
     const uint16_t* after = SuffixAt(j + 1);
     for (unsigned s = 0; s < alphabet; ++s) own[s] = static_cast<uint16_t>(here[s] - after[s]);
-    uint16_t without[256];
+    uint16_t rest[256];
     const uint16_t* group = SuffixAt(g);
-    for (unsigned s = 0; s < alphabet; ++s) without[s] = static_cast<uint16_t>(group[s] - own[s]);
+    for (unsigned s = 0; s < alphabet; ++s) rest[s] = static_cast<uint16_t>(group[s] - own[s]);
 
-    const uint32_t groupWithout = Estimate(without, nullptr, ref, groupBegin, scratch);
+    BuildGroupCode(rest, bits, without);
+    const uint32_t groupWithout = Price(without, ref, groupBegin);
     const uint32_t option1 = alone + groupWithout + nextHeader;
     // Closing the group before Dj and a table from Dj on: after a
     // continued division these are option 3's terms of the division
@@ -185,21 +203,25 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
     if (carried) {
       closeBefore = carriedClose;
       newHere = carriedNew;
-      std::memcpy(closedBefore, carriedLengths, alphabet);
+      std::swap(closedBefore, carriedCode);
     } else {
-      closeBefore = Estimate(group, here, ref, groupBegin, closedBefore);
-      newHere = Estimate(here, nullptr, closeBefore == kImpossible ? ref : closedBefore, d.start, scratch);
+      Build(group, here, *closedBefore);
+      closeBefore = Price(*closedBefore, ref, groupBegin);
+      if (j == 0) Build(here, nullptr, *hereCode);
+      newHere = Price(*hereCode, closeBefore == kImpossible ? ref : closedBefore->lengths, d.start);
     }
-    const uint8_t* refBefore = closeBefore == kImpossible ? ref : closedBefore;
+    const uint8_t* refBefore = closeBefore == kImpossible ? ref : closedBefore->lengths;
     const uint32_t option2 = closeBefore + newHere;
     uint32_t option3 = UINT32_MAX, option4 = UINT32_MAX;
     uint32_t closeAfter = 0, newAfter = 0, newNext = 0;
     if (!last) {
-      closeAfter = Estimate(group, after, ref, groupBegin, closedAfter);
-      const uint8_t* refAfter = closeAfter == kImpossible ? ref : closedAfter;
-      newAfter = Estimate(after, nullptr, refAfter, next, scratch);
+      Build(group, after, *closedAfter);
+      closeAfter = Price(*closedAfter, ref, groupBegin);
+      const uint8_t* refAfter = closeAfter == kImpossible ? ref : closedAfter->lengths;
+      Build(after, nullptr, *afterCode);
+      newAfter = Price(*afterCode, refAfter, next);
       option3 = closeAfter + newAfter;
-      newNext = Estimate(after, nullptr, refBefore, next, scratch);
+      newNext = refBefore == refAfter ? newAfter : Price(*afterCode, refBefore, next);
       option4 = closeBefore + alone + newNext;
     }
     carried = false;
@@ -214,7 +236,7 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
       d.mode = kModeTable;
       if (open) {
         committed += closeBefore;
-        if (closeBefore != kImpossible) std::memcpy(ref, closedBefore, alphabet);
+        if (closeBefore != kImpossible) std::memcpy(ref, closedBefore->lengths, alphabet);
       }
       estimate = newHere;
       g = j;
@@ -229,7 +251,7 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
       carried = !last;
       carriedClose = closeAfter;
       carriedNew = newAfter;
-      std::memcpy(carriedLengths, closedAfter, alphabet);
+      std::swap(carriedCode, closedAfter);
     } else {
       d.mode = asRun ? kModeRun : kModeFlat;
       committed += alone;
@@ -243,8 +265,9 @@ void DivisionPlanner::Decide(uint32_t n, unsigned bits, const uint8_t* saved) {
       carried = !last;
       carriedClose = closeBefore;
       carriedNew = newNext;
-      std::memcpy(carriedLengths, closedBefore, alphabet);
+      std::swap(carriedCode, closedBefore);
     }
+    std::swap(hereCode, afterCode);
     prevMode = d.mode;
   }
   cost_ = committed + estimate;

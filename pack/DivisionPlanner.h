@@ -56,8 +56,10 @@ class DivisionPlanner {
   void FindCandidates(const uint8_t* symbols, uint32_t n, unsigned alphabet);
   void Offer(uint32_t position, uint16_t score);
   void Decide(uint32_t n, unsigned bits, const uint8_t* saved);
-  uint32_t Estimate(const uint16_t* plus, const uint16_t* minus, const uint8_t* ref, uint32_t begin,
-                    uint8_t* lengths);
+  // The code of the counts plus - minus (minus may be null).
+  void Build(const uint16_t* plus, const uint16_t* minus, GroupCode& code) const;
+  // Its estimated bits as a table over ref for a stretch from begin.
+  uint32_t Price(const GroupCode& code, const uint8_t* ref, uint32_t begin);
   uint16_t* SuffixAt(unsigned j) { return &suffix_[size_t{j} * 256]; }
 
   unsigned limit_, runLimit_;
@@ -73,6 +75,7 @@ class DivisionPlanner {
   std::vector<uint16_t> suffix_;
   uint32_t cost_ = 0;
   TableForm scratchForm_;
+  GroupCode codes_[6];  // Decide's codes, kept to spare their set-up
 };
 
 }  // namespace zaq
