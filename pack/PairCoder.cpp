@@ -2,40 +2,73 @@
 
 #include <cstring>
 
+#include "unpack/BitStore.h"
+
 namespace zaq {
 
 namespace {
 
 inline unsigned BitOf(const uint8_t* p, uint32_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1u; }
 
-// Collects bits MSB first into a byte area, four bytes at a time.
+// Big-endian 64-bit load and store: bit 63 is the first bit in stream order.
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return __builtin_bswap64(w);
+}
+inline void StoreWord(uint8_t* p, uint64_t w) {
+  w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 8);
+}
+
+// Collects bits MSB first into a byte area without branches: every put
+// stores the whole word and moves on by the bytes it completed. The word
+// holds fewer than 8 bits between puts, and what lies behind them is zero,
+// so the 8 bytes stored past the last bit need only the area's slack.
 struct BitAcc {
   uint8_t* p;
   uint64_t acc = 0;
   unsigned fill = 0;
   uint32_t bits = 0;
+  // Puts the low n bits (n up to 32) of v, whose other bits are zero.
   void Put(uint32_t v, unsigned n) {
-    acc = (acc << n) | v;
+    acc |= (uint64_t{v} << (32 - n)) << (32 - fill);
     fill += n;
     bits += n;
-    if (fill >= 32) {
-      fill -= 32;
-      const uint32_t w = static_cast<uint32_t>(acc >> fill);
-      p[0] = static_cast<uint8_t>(w >> 24);
-      p[1] = static_cast<uint8_t>(w >> 16);
-      p[2] = static_cast<uint8_t>(w >> 8);
-      p[3] = static_cast<uint8_t>(w);
-      p += 4;
-    }
-  }
-  void Flush() {
-    while (fill >= 8) {
-      fill -= 8;
-      *p++ = static_cast<uint8_t>(acc >> fill);
-    }
-    if (fill) *p = static_cast<uint8_t>(acc << (8 - fill));
+    StoreWord(p, acc);
+    p += fill >> 3;
+    acc <<= fill & ~7u;
+    fill &= 7;
   }
 };
+
+// Splits whole bytes of pairs: the A, B and C bits of up to 8 bytes are
+// gathered in registers and put once. At inner levels the dominant pair is
+// fixed, so the state never changes and the table row is known. Returns
+// the state after the bytes.
+template <bool kAdapting>
+unsigned SplitBytes(const PairCoderStep (*table)[256], unsigned state, const uint8_t* src,
+                    uint32_t bytes, BitAcc& a, BitAcc& b, BitAcc& c) {
+  const PairCoderStep* row = table[state];
+  for (uint32_t i = 0; i < bytes; i += 8) {
+    const unsigned group = bytes - i < 8 ? bytes - i : 8;
+    uint32_t va = 0, vb = 0, vc = 0;
+    unsigned nb = 0, nc = 0;
+    for (unsigned k = 0; k < group; ++k) {
+      const PairCoderStep& s = row[src[i + k]];
+      va = (va << 4) | s.a;
+      vb = (vb << s.bCount) | s.b;
+      vc = (vc << s.cCount) | s.c;
+      nb += s.bCount;
+      nc += s.cCount;
+      if (kAdapting) row = table[s.next];
+    }
+    a.Put(va, 4 * group);
+    b.Put(vb, nb);
+    c.Put(vc, nc);
+  }
+  return static_cast<unsigned>(row - table[0]) / 256;
+}
 
 }  // namespace
 
@@ -43,12 +76,11 @@ PairCoder::PairCoder(int depthLimit) : depthLimit_(depthLimit) {
   for (unsigned adapting = 0; adapting < 2; ++adapting) {
     for (unsigned state = 0; state < 4; ++state) {
       for (unsigned byte = 0; byte < 256; ++byte) {
-        ByteStep s{};
+        PairCoderStep s{};
         unsigned dominant = state >> 1, last = state & 1;
         for (unsigned k = 0; k < 4; ++k) {
           const unsigned x = (byte >> (7 - 2 * k)) & 1, y = (byte >> (6 - 2 * k)) & 1;
           if (x == y) {
-            s.zeros += x == 0;
             if (x == dominant) {
               ++s.dominant;
               s.a = static_cast<uint8_t>(s.a << 1);
@@ -79,7 +111,7 @@ PairCoder::PairCoder(int depthLimit) : depthLimit_(depthLimit) {
 
 uint32_t PairCoder::Allocate(uint32_t bits) {
   const uint32_t at = top_;
-  const uint32_t bytes = (bits + 7) / 8 + 4;  // room for the accumulator's last word
+  const uint32_t bytes = (bits + 7) / 8 + 8;  // slack for whole-word loads and stores
   if (scratch_.size() < size_t{top_} + bytes) scratch_.resize((size_t{top_} + bytes) * 2);
   top_ += bytes;
   return at;
@@ -88,23 +120,20 @@ uint32_t PairCoder::Allocate(uint32_t bits) {
 PairCoder::Counts PairCoder::Analyze(const uint8_t* src, uint32_t n, bool outer) const {
   Counts c;
   const uint32_t pairs = n / 2;
-  const uint32_t wholeBytes = pairs / 4;
   if (!outer) {
-    // Inner levels: the more frequent uniform pair over the whole sequence.
-    uint32_t zeros = 0, uniform = 0;
-    for (uint32_t i = 0; i < wholeBytes; ++i) {
-      const ByteStep& s = steps_[0][0][src[i]];
-      zeros += s.zeros;
-      c.mixed += s.mixed;
+    // Inner levels: the more frequent uniform pair over the whole sequence,
+    // 32 pairs a word. At the odd bits of a word (the first bit of each
+    // pair) w ^ w << 1 marks the mixed pairs, ~(w | w << 1) the 00 pairs.
+    constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAu;
+    const uint32_t bits = 2 * pairs;
+    uint32_t zeros = 0;
+    for (uint32_t i = 0; i < bits; i += 64) {
+      const uint64_t w = LoadWord(src + i / 8);
+      const uint64_t keep = bits - i >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> (bits - i));
+      c.mixed += CountOnes((w ^ (w << 1)) & kFirstBits & keep);
+      zeros += CountOnes(~(w | (w << 1)) & kFirstBits & keep);
     }
-    for (uint32_t k = wholeBytes * 4; k < pairs; ++k) {
-      const unsigned x = BitOf(src, 2 * k), y = BitOf(src, 2 * k + 1);
-      if (x != y)
-        ++c.mixed;
-      else
-        zeros += x == 0;
-    }
-    uniform = pairs - c.mixed;
+    const uint32_t uniform = pairs - c.mixed;
     const uint32_t ones = uniform - zeros;
     c.first = ones > zeros ? 1 : 0;
     c.dominant = c.first ? ones : zeros;
@@ -133,7 +162,7 @@ PairCoder::Counts PairCoder::Analyze(const uint8_t* src, uint32_t n, bool outer)
   }
   unsigned state = dominant * 2 + last;
   for (; k + 4 <= pairs; k += 4) {
-    const ByteStep& s = steps_[1][state][src[k / 4]];
+    const PairCoderStep& s = steps_[1][state][src[k / 4]];
     c.dominant += s.dominant;
     c.mixed += s.mixed;
     state = s.next;
@@ -168,42 +197,44 @@ PairCoder::Parts PairCoder::Split(uint32_t srcOffset, uint32_t n, bool outer, un
   uint8_t* base = scratch_.data();
   const uint8_t* src = base + srcOffset;
   BitAcc a{base + parts.a}, b{base + parts.b}, c{base + parts.c};
-  const ByteStep(*table)[256] = steps_[outer ? 1 : 0];
-  unsigned state = first * 3;  // dominant and last uniform pair both d
   const uint32_t wholeBytes = pairs / 4;
-  for (uint32_t i = 0; i < wholeBytes; ++i) {
-    const ByteStep& s = table[state][src[i]];
-    a.Put(s.a, 4);
-    b.Put(s.b, s.bCount);
-    c.Put(s.c, s.cCount);
-    state = s.next;
-  }
-  unsigned dominant = state >> 1, last = state & 1;
-  for (uint32_t k = wholeBytes * 4; k < pairs; ++k) {
-    const unsigned x = BitOf(src, 2 * k), y = BitOf(src, 2 * k + 1);
-    if (x == y) {
-      if (x == dominant) {
-        a.Put(0, 1);
-      } else {
-        a.Put(1, 1);
-        b.Put(0, 1);
-      }
-      if (outer) {
+  const unsigned rest = pairs % 4;  // pairs in the last, partly used byte
+  if (outer) {
+    const unsigned state = SplitBytes<true>(steps_[1], first * 3, src, wholeBytes, a, b, c);
+    unsigned dominant = state >> 1, last = state & 1;
+    for (uint32_t k = wholeBytes * 4; k < pairs; ++k) {
+      const unsigned x = BitOf(src, 2 * k), y = BitOf(src, 2 * k + 1);
+      if (x == y) {
+        if (x == dominant) {
+          a.Put(0, 1);
+        } else {
+          a.Put(1, 1);
+          b.Put(0, 1);
+        }
         if (x == last) dominant = x;
         last = x;
+      } else {
+        a.Put(1, 1);
+        b.Put(1, 1);
+        c.Put(x ? 0 : 1, 1);
       }
-    } else {
-      a.Put(1, 1);
-      b.Put(1, 1);
-      c.Put(x ? 0 : 1, 1);
+    }
+  } else {
+    // The dominant pair is d throughout; the last byte's unused pairs are
+    // made dominant pairs, which add nothing to B and C and a 0 to A each.
+    SplitBytes<false>(steps_[0], first * 3, src, wholeBytes, a, b, c);
+    if (rest) {
+      const unsigned used = (0xFF00u >> (2 * rest)) & 0xFF;
+      const unsigned byte = (src[wholeBytes] & used) | (first ? ~used & 0xFF : 0);
+      const PairCoderStep& s = steps_[0][first * 3][byte];
+      a.Put(s.a >> (4 - rest), rest);
+      b.Put(s.b, s.bCount);
+      c.Put(s.c, s.cCount);
     }
   }
   if (n & 1) a.Put(BitOf(src, n - 1), 1);
   parts.lenB = b.bits;
   parts.lenC = c.bits;
-  a.Flush();
-  b.Flush();
-  c.Flush();
   return parts;
 }
 

@@ -10,6 +10,17 @@
 
 namespace zaq {
 
+// The four pairs of one byte under a dominant-pair state (dominant pair
+// and last uniform pair, 2 bits): their A, B and C bits and counts, the
+// count of pairs equal to the dominant pair of their time, and the next
+// state.
+struct PairCoderStep {
+  uint8_t a, b, c;
+  uint8_t bCount, cCount;
+  uint8_t dominant, mixed;
+  uint8_t next;
+};
+
 class PairCoder {
  public:
   // depthLimit: nested trial runs allowed (0 to 4); the caller sends its
@@ -44,16 +55,6 @@ class PairCoder {
     uint32_t child[3] = {};
     uint32_t cost[kMaxDepth + 1];
   };
-  // The four pairs of one byte under a dominant-pair state (dominant pair
-  // and last uniform pair, 2 bits): their A, B and C bits, the count of
-  // pairs equal to the dominant pair of their time, and the next state.
-  struct ByteStep {
-    uint8_t a, b, c;
-    uint8_t bCount, cCount;
-    uint8_t dominant, mixed, zeros;
-    uint8_t next;
-  };
-
   Counts Analyze(const uint8_t* src, uint32_t n, bool outer) const;
   Parts Split(uint32_t srcOffset, uint32_t n, bool outer, unsigned first);
   uint32_t Allocate(uint32_t bits);
@@ -71,7 +72,7 @@ class PairCoder {
   int depthLimit_;
   unsigned threshold_ = 0;
   // [adapting][state][byte]; states are dominant * 2 + last uniform pair.
-  ByteStep steps_[2][4][256];
+  PairCoderStep steps_[2][4][256];
   std::vector<uint8_t> scratch_;  // the sequences of one Code call; grows once per run
   uint32_t top_ = 0;              // first free byte of scratch_
   std::vector<Node> nodes_;
