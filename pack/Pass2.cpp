@@ -1,7 +1,5 @@
 #include "pack/Pass2.h"
 
-#include <bit>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "pack/EscapeChoice.h"
 #include "pack/ExtraBitPlanes.h"
 #include "pack/Pass2Dictionary.h"
+#include "pack/Pass2Search.h"
 #include "pack/Pass2Window.h"
 #include "pack/SequenceCoder.h"
 #include "pack/TokenFile.h"
@@ -43,12 +42,6 @@ uint32_t TokenBound(uint32_t n) {
 // Whether a block of n LiteralStream symbols and m tokens has a header.
 bool Writable(uint64_t n, uint32_t m) { return n >= 1 && n <= kMaxLiterals && m + 1 <= TokenBound(static_cast<uint32_t>(n)); }
 
-// Steps along the chain are ring distances of 1 to 65536.
-uint32_t Step(uint16_t from, uint16_t to) {
-  const uint32_t d = static_cast<uint16_t>(from - to);
-  return d == 0 ? 65536 : d;
-}
-
 }  // namespace
 
 struct Pass2::Impl {
@@ -59,6 +52,7 @@ struct Pass2::Impl {
         runShortcut(s.variant != StreamVariant::V2),
         unit(s.elementSize ? s.elementSize : 1),
         matchCost(static_cast<uint8_t>(s.matchCost & 0xFF)),
+        search(unit, runShortcut),
         coder(s),
         planes(kMaxTokens),
         literals(new uint8_t[kMaxLiterals + 8]),
@@ -79,8 +73,6 @@ struct Pass2::Impl {
   // Steps of the main loop.
   void CodeLiteral();
   void CodeMatch(const uint8_t* s, uint32_t length, uint32_t distance);
-  bool FindSource(const uint8_t* s, uint32_t length, uint32_t& distance) const;
-  bool Accept(const uint8_t* s, uint32_t length, uint16_t q, uint32_t d) const;
   const uint8_t* MatchString(uint32_t length);
   uint8_t ChooseEscape();
   bool GainReaches(uint32_t length, uint32_t distance, uint16_t& whole, uint16_t& fraction) const;
@@ -101,14 +93,6 @@ struct Pass2::Impl {
   void Flush(bool all);
   uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
 
-  // The byte a ring filled three bytes ahead holds at ring position p: the
-  // current string's first bytes in the three slots from the current
-  // position on, the entered history elsewhere.
-  uint8_t SpecByte(const uint8_t* s, uint16_t p) const {
-    const uint16_t j = static_cast<uint16_t>(p - dict.Position());
-    return j < 3 ? s[j] : dict.At(p);
-  }
-
   const Settings settings;
   const bool oldFormat;
   const bool wholeBlocks;  // -2, -28: no good point, every block ends where it is closed
@@ -116,6 +100,7 @@ struct Pass2::Impl {
   const uint32_t unit;
   const uint8_t matchCost;
 
+  Pass2Search search;
   SequenceCoder coder;
   ExtraBitPlanes planes;
   Pass2Window window;
@@ -273,7 +258,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       const uint32_t l = matchLength - rest;
       const uint8_t* s = MatchString(l);
       uint32_t d = 0;
-      if (!s || !FindSource(s, l, d)) {
+      if (!s || !search.Find(dict, s, l, window.Ahead(), d)) {
         literalsLeft = matchLength;
         matchLength = 0;
         continue;
@@ -383,166 +368,6 @@ bool Pass2::Impl::GainReaches(uint32_t l, uint32_t d, uint16_t& whole, uint16_t&
     whole = static_cast<uint16_t>(whole + 1);
   }
   return whole >= threshold;
-}
-
-// Candidate q at distance d: the third byte, the last two, then the rest;
-// bytes at or beyond the current position come from the string itself.
-// The first two bytes are the chain's key, but a chain can be stale (a
-// head outliving its ring slot, the re-entered key after a collapsed
-// match), so they are checked against the history too.
-bool Pass2::Impl::Accept(const uint8_t* s, uint32_t l, uint16_t q, uint32_t d) const {
-  const uint8_t* ring = dict.Ring();
-  // At distances 65534 and 65535 a ring filled three bytes ahead holds
-  // the current string's first bytes in the candidate's first slots: the
-  // candidate must match them there as well as in the history.
-  if (d > Pass2Dictionary::kSize - 3)
-    for (uint32_t j = Pass2Dictionary::kSize - d, k = 0; j < 3; ++j, ++k)
-      if (s[j] != s[k]) return false;
-  auto at = [&](uint32_t k) -> uint8_t { return k < d ? ring[static_cast<uint16_t>(q + k)] : s[k - d]; };
-  if (at(2) != s[2] || at(l - 2) != s[l - 2] || at(l - 1) != s[l - 1]) return false;
-  if (l > 5) {
-    const uint32_t end = l - 2;
-    uint32_t k = 3;
-    // From the ring, in at most two pieces around its wrap.
-    while (k < end && k < d) {
-      const uint16_t p = static_cast<uint16_t>(q + k);
-      uint32_t n = std::min<uint32_t>(std::min(end, d) - k, Pass2Dictionary::kSize - p);
-      if (std::memcmp(ring + p, s + k, n) != 0) return false;
-      k += n;
-    }
-    if (k < end && std::memcmp(s + k - d, s + k, end - k) != 0) return false;
-  }
-  return at(0) == s[0] && at(1) == s[1];
-}
-
-// The smallest distance, a multiple of the unit, that the chain of the
-// string's first two bytes offers. The walk ends at the chain's end, where
-// the distance would pass 65535 or the entered history.
-//
-// Outside runs a position is accepted only when all of its l bytes equal
-// the string's, so one whose bytes 2 to kSkipEnd[i] - 1 differ, for a
-// level i with kSkipEnd[i] <= l, is passed over. The walk keeps an anchor,
-// the last position seen whose bytes there equal the string's, at the
-// highest such level its bytes allow, and follows the anchor's skip link
-// past positions an earlier walk found to differ from it. Links are made
-// and used only at distances of at least kSkipEnd[i], where the bytes
-// compared are entered history; a position's links are forgotten when its
-// own chain link changes, and the positions a link passes over lie behind
-// it, where links change only when the ring comes round, beyond the reach
-// of any walk that gets there. So the walk takes the candidate the plain
-// walk takes.
-bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) const {
-  const uint32_t limit = std::min<uint32_t>(kMaxDistance, dict.Entered());
-  const uint16_t here = dict.Position();
-  uint16_t q = dict.Head(static_cast<uint16_t>(s[0] | (s[1] << 8)));
-  uint32_t dist = Step(here, q);
-  const bool run = runShortcut && s[0] == s[1];
-  const uint8_t c = s[0];
-  const uint8_t* ring = dict.Ring();
-  uint32_t r = 0;
-  if (run) {
-    const uint32_t measure = std::min(l, window.Ahead());
-    while (r + 2 < measure && s[r + 2] == c) ++r;
-  }
-  if (!run) {
-    unsigned top = 0;
-    while (top + 1 < Pass2Dictionary::kSkipLevels && Pass2Dictionary::kSkipEnd[top + 1] <= l) ++top;
-    // The string's bytes 2 to 17 (those within its length).
-    uint64_t key[2];
-    {
-      // In the order the ring's bytes are loaded.
-      uint8_t bytes[16] = {};
-      std::memcpy(bytes, s + 2, l >= 18 ? 16 : l - 2);
-      std::memcpy(key, bytes, 16);
-    }
-    // How far from byte 2 on the bytes at ring position p equal the string's.
-    const auto agreement = [&](uint16_t p) -> uint32_t {
-      uint64_t x;
-      std::memcpy(&x, ring + p + 2, 8);
-      x ^= key[0];
-      if (x) return 2 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
-      std::memcpy(&x, ring + p + 10, 8);
-      x ^= key[1];
-      if (x) return 10 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
-      return 18;
-    };
-    bool anchored = false;
-    unsigned level = 0;
-    uint16_t anchor = 0;
-    uint32_t anchorDistance = 0;
-    while (dist <= limit) {
-      uint32_t agree = 0;
-      if (dist >= Pass2Dictionary::kSkipEnd[0]) {
-        // The third byte alone settles most positions.
-        agree = ring[q + 2] == s[2] ? agreement(q) : 2;
-        if (agree < Pass2Dictionary::kSkipEnd[anchored ? level : 0]) {
-          const uint16_t next = dict.LinkOf(q);
-          dist += Step(q, next);
-          q = next;
-          continue;
-        }
-        if (anchored) dict.SetSkip(level, anchor, q);
-      }
-      // The third byte first, before the call.
-      const uint8_t third = dist > 2 ? ring[static_cast<uint16_t>(q + 2)] : s[2 - dist];
-      if (third == s[2] && (unit == 1 || dist % unit == 0) && Accept(s, l, q, dist)) {
-        distance = dist;
-        return true;
-      }
-      if (dist >= Pass2Dictionary::kSkipEnd[0]) {
-        // q is the anchor now, at the highest level its bytes allow.
-        unsigned at = anchored ? level : 0;
-        while (at < top && Pass2Dictionary::kSkipEnd[at + 1] <= agree && Pass2Dictionary::kSkipEnd[at + 1] <= dist) ++at;
-        anchored = true;
-        level = at;
-        anchor = q;
-        anchorDistance = dist;
-        uint16_t target;
-        if (dict.SkipOf(level, q, target)) {
-          dist += Step(q, target);
-          q = target;
-          continue;
-        }
-      }
-      const uint16_t next = dict.LinkOf(q);
-      dist += Step(q, next);
-      q = next;
-    }
-    // Nothing up to here has the anchor's bytes (a link spans less than
-    // 65536, so that its 16-bit step is exact).
-    if (anchored && q != anchor && dist - anchorDistance < Pass2Dictionary::kSize)
-      dict.SetSkip(level, anchor, q);
-    return false;
-  }
-  while (dist <= limit) {
-    // Runs: the candidate first moves back over up to r bytes c in front
-    // of it, so that its run ends where the string's does. Ring slots no
-    // position has entered yet hold no byte: a run in front of the
-    // candidate ends at the start of the history.
-    uint16_t cand = q;
-    uint32_t d = dist;
-    uint32_t k = 0;
-    while (k < r && d < limit && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
-      --cand;
-      ++d;
-      ++k;
-    }
-    if ((unit == 1 || d % unit == 0) && Accept(s, l, cand, d)) {
-      distance = d;
-      return true;
-    }
-    if (k == r) {
-      // Leave the whole run of c bytes in one step.
-      while (d < limit && SpecByte(s, static_cast<uint16_t>(cand - 1)) == c) {
-        --cand;
-        ++d;
-      }
-    }
-    const uint16_t next = dict.LinkOf(cand);
-    dist = d + Step(cand, next);
-    q = next;
-  }
-  return false;
 }
 
 void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {

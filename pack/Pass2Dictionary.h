@@ -4,6 +4,13 @@
 // entered, runs included. The ring holds only entered bytes; the three
 // look-ahead bytes a ring filled ahead would hold at the current position
 // and behind it are the current string's own bytes (see SpecByte).
+//
+// Beside the chains it keeps the key each position was last linked under
+// and threads: for a key and the byte two on from a position, the
+// positions linked under that key with that third byte, newest first
+// (hashed heads, so a thread can hold other keys' positions too). A
+// position joins its thread when the byte two on from it is entered, which
+// is once its key can no longer change.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +31,15 @@ class Pass2Dictionary {
   static constexpr unsigned kSkipLevels = 4;
   static constexpr uint32_t kSkipEnd[kSkipLevels] = {3, 6, 10, 18};
 
+  static constexpr uint32_t kThreadHeads = 65536;
+
   Pass2Dictionary()
-      : ring_(new uint8_t[kSize + 24]), heads_(new uint16_t[kSize]), links_(new uint16_t[kSize]) {
+      : ring_(new uint8_t[kSize + 24]),
+        heads_(new uint16_t[kSize]),
+        links_(new uint16_t[kSize]),
+        keys_(new uint16_t[kSize]),
+        threadHeads_(new uint16_t[kThreadHeads]),
+        threadLinks_(new uint16_t[kSize]) {
     for (auto& s : skips_) s.reset(new uint16_t[kSize]);
   }
 
@@ -34,9 +48,13 @@ class Pass2Dictionary {
     std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
     std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
     std::memset(skipSet_.get(), 0, kSize * sizeof(uint16_t));
+    std::memset(keys_.get(), 0, kSize * sizeof(uint16_t));
+    std::memset(threadHeads_.get(), 0, kThreadHeads * sizeof(uint16_t));
+    std::memset(threadLinks_.get(), 0, kSize * sizeof(uint16_t));
     pos_ = 0;
     entered_ = 0;
     hasLast_ = false;
+    sinceRekey_ = kSize;
   }
 
   // The next position entered is p (a dictionary ends just before 0).
@@ -47,6 +65,7 @@ class Pass2Dictionary {
   void RewindTo(uint16_t p, uint32_t entered) {
     pos_ = p;
     entered_ = entered;
+    sinceRekey_ = 0;  // the threads hold the later entries too
   }
 
   // Enters the current position with its byte b0 followed by b1.
@@ -56,8 +75,10 @@ class Pass2Dictionary {
     // reads on without a wrap.
     if (pos_ < 24) ring_[kSize + pos_] = b0;
     Link(pos_, static_cast<uint16_t>(b0 | (b1 << 8)));
+    if (entered_ >= 2) Thread(static_cast<uint16_t>(pos_ - 2), b0);
     pos_ = static_cast<uint16_t>(pos_ + 1);
     if (entered_ < kSize) ++entered_;
+    if (sinceRekey_ < kSize) ++sinceRekey_;
   }
 
   // After a match: the last head update is undone and the position just
@@ -65,8 +86,25 @@ class Pass2Dictionary {
   // last byte and the byte after it.
   void EndMatch(uint8_t last, uint8_t after) {
     if (hasLast_) heads_[lastKey_] = lastPrevious_;
-    Link(static_cast<uint16_t>(pos_ - 1), static_cast<uint16_t>(last | (after << 8)));
+    const uint16_t p = static_cast<uint16_t>(pos_ - 1);
+    const uint16_t key = static_cast<uint16_t>(last | (after << 8));
+    // After a match that was entered this links the same position under
+    // the same key again; after a collapsed one the key can change.
+    if (keys_[p] != key) sinceRekey_ = 0;
+    Link(p, key);
   }
+
+  // Whether every position within reach has the bytes of the key it is
+  // linked under, so that a chain's walk can accept only positions linked
+  // under the string's key: false while a position linked under another
+  // key by EndMatch, or the entries behind a rewind, can still be reached.
+  bool KeysExact() const { return sinceRekey_ >= kSize; }
+  uint16_t KeyOf(uint16_t p) const { return keys_[p]; }
+  static uint16_t ThreadOf(uint16_t key, uint8_t third) {
+    return static_cast<uint16_t>(((key | static_cast<uint32_t>(third) << 16) * 0x9E3779B1u) >> 16);
+  }
+  uint16_t ThreadHead(uint16_t thread) const { return threadHeads_[thread]; }
+  uint16_t ThreadLinkOf(uint16_t p) const { return threadLinks_[p]; }
 
   // Positions from ring position p back along the chain.
   uint16_t Head(uint16_t key) const { return heads_[key]; }
@@ -95,12 +133,22 @@ class Pass2Dictionary {
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
+    keys_[p] = key;
     skipSet_[p] = 0;
+  }
+
+  void Thread(uint16_t p, uint8_t third) {
+    const uint16_t t = ThreadOf(keys_[p], third);
+    threadLinks_[p] = threadHeads_[t];
+    threadHeads_[t] = p;
   }
 
   std::unique_ptr<uint8_t[]> ring_;
   std::unique_ptr<uint16_t[]> heads_;
   std::unique_ptr<uint16_t[]> links_;
+  std::unique_ptr<uint16_t[]> keys_;
+  std::unique_ptr<uint16_t[]> threadHeads_;
+  std::unique_ptr<uint16_t[]> threadLinks_;
   std::unique_ptr<uint16_t[]> skips_[kSkipLevels];
   std::unique_ptr<uint16_t[]> skipSet_{new uint16_t[kSize]()};  // a bit per level that has a link
   uint16_t pos_ = 0;
@@ -108,6 +156,7 @@ class Pass2Dictionary {
   bool hasLast_ = false;
   uint16_t lastKey_ = 0;
   uint16_t lastPrevious_ = 0;
+  uint32_t sinceRekey_ = kSize;  // entries since EndMatch changed a key or a rewind
 };
 
 }  // namespace zaq
