@@ -2,6 +2,30 @@
 
 namespace zaq {
 
+namespace {
+
+// Collects single bits and puts them into the writer 32 at a time.
+struct BitGather {
+  BitWriter& out;
+  uint32_t acc = 0;
+  unsigned count = 0;
+  void Add(unsigned bit) {
+    acc = (acc << 1) | bit;
+    if (++count == 32) {
+      out.Put(acc, 32);
+      acc = 0;
+      count = 0;
+    }
+  }
+  void Flush() {
+    if (count) out.Put(acc, count);
+    acc = 0;
+    count = 0;
+  }
+};
+
+}  // namespace
+
 ExtraBitPlanes::ExtraBitPlanes(uint32_t maxTokens) : grouped_(new uint16_t[2 * size_t{maxTokens}]) {}
 
 uint64_t ExtraBitPlanes::Build(const uint8_t* tokens, const TokenExtra* extra, uint32_t count,
@@ -45,15 +69,19 @@ void ExtraBitPlanes::ByWidth(const uint8_t* tokens, const TokenExtra* extra, uin
       const uint32_t c = counts[t][w];
       if (c == 0) continue;
       const uint16_t* v = g + start[t][w];
+      raw_.Reserve(raw_.Bits() + uint64_t{c} * w);
+      BitGather plane{raw_};
       for (unsigned k = 0; k < w; ++k) {
         const unsigned shift = w - 1 - k;
-        for (uint32_t j = 0; j < c; ++j) raw_.PutBit((v[j] >> shift) & 1);
+        for (uint32_t j = 0; j < c; ++j) plane.Add((v[j] >> shift) & 1);
+        plane.Flush();
         lengths_[planes_++] = c;
       }
     }
 }
 
 void ExtraBitPlanes::ByPosition(const uint8_t* tokens, const TokenExtra* extra, uint32_t count) {
+  BitGather plane{raw_};
   for (unsigned t = 0; t < 2; ++t) {
     for (unsigned k = 0;; ++k) {
       uint32_t n = 0;
@@ -69,9 +97,10 @@ void ExtraBitPlanes::ByPosition(const uint8_t* tokens, const TokenExtra* extra, 
           v = extra[i].distBits;
         }
         if (w <= k) continue;
-        raw_.PutBit((v >> (w - 1 - k)) & 1);
+        plane.Add((v >> (w - 1 - k)) & 1);
         ++n;
       }
+      plane.Flush();
       if (n == 0) break;
       lengths_[planes_++] = n;
     }

@@ -4,6 +4,10 @@
 
 #include "unpack/BitStore.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace zaq {
 
 namespace {
@@ -70,9 +74,59 @@ unsigned SplitBytes(const PairCoderStep (*table)[256], unsigned state, const uin
   return static_cast<unsigned>(row - table[0]) / 256;
 }
 
+// The mixed and the 00 pairs (returned) of an inner sequence, 32 pairs a
+// word. At the first bit of each pair, w ^ w << 1 marks the mixed pairs,
+// ~(w | w << 1) the 00 pairs. Inlined always, so that the count becomes
+// the processor's instruction where the caller is built for it.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline uint32_t CountInner(const uint8_t* src, uint32_t pairs, uint32_t& mixed) {
+  auto count = [](uint64_t x) { return kPopcnt ? static_cast<unsigned>(__builtin_popcountll(x)) : CountOnes(x); };
+  constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAu;
+  const uint32_t bits = 2 * pairs;
+  uint32_t zeros = 0;
+  for (uint32_t i = 0; i < bits; i += 64) {
+    const uint64_t w = LoadWord(src + i / 8);
+    const uint64_t keep = bits - i >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> (bits - i));
+    mixed += count((w ^ (w << 1)) & kFirstBits & keep);
+    zeros += count(~(w | (w << 1)) & kFirstBits & keep);
+  }
+  return zeros;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZAQ_PAIR_DEPOSIT 1
+// Inner levels with the processor's bit extract, 32 pairs a word: at the
+// first bit of each pair, A is 1 but for the uniform pairs equal to d, B
+// takes the mixed flag of the pairs with A = 1, C the inverted first bit
+// of the mixed pairs. Built for those instructions alone; called only
+// after asking the processor.
+__attribute__((target("bmi2,popcnt"))) void SplitInnerDeposit(const uint8_t* src, uint32_t pairs,
+                                                                 unsigned first, BitAcc& a, BitAcc& b,
+                                                                 BitAcc& c) {
+  constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAu;
+  const uint32_t bits = 2 * pairs;
+  for (uint32_t i = 0; i < bits; i += 64) {
+    const uint64_t w = LoadWord(src + i / 8);
+    const uint64_t keep = bits - i >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> (bits - i));
+    const uint64_t slots = kFirstBits & keep;
+    const uint64_t x = w, y = w << 1;
+    const uint64_t dominant = (first ? x & y : ~(x | y)) & slots;
+    const uint64_t aOnes = slots & ~dominant;
+    const uint64_t mixed = (x ^ y) & slots;
+    a.Put(static_cast<uint32_t>(_pext_u64(aOnes, slots)), static_cast<unsigned>(_mm_popcnt_u64(slots)));
+    b.Put(static_cast<uint32_t>(_pext_u64(mixed, aOnes)), static_cast<unsigned>(_mm_popcnt_u64(aOnes)));
+    c.Put(static_cast<uint32_t>(_pext_u64(~x, mixed)), static_cast<unsigned>(_mm_popcnt_u64(mixed)));
+  }
+}
+__attribute__((target("popcnt"))) uint32_t CountInnerPopcnt(const uint8_t* src, uint32_t pairs,
+                                                                  uint32_t& mixed) {
+  return CountInner<true>(src, pairs, mixed);
+}
+#endif
+
 }  // namespace
 
-PairCoder::PairCoder(int depthLimit) : depthLimit_(depthLimit) {
+PairCoder::PairCoder(int depthLimit, bool deposit) : depthLimit_(depthLimit), deposit_(deposit) {
   for (unsigned adapting = 0; adapting < 2; ++adapting) {
     for (unsigned state = 0; state < 4; ++state) {
       for (unsigned byte = 0; byte < 256; ++byte) {
@@ -121,18 +175,14 @@ PairCoder::Counts PairCoder::Analyze(const uint8_t* src, uint32_t n, bool outer)
   Counts c;
   const uint32_t pairs = n / 2;
   if (!outer) {
-    // Inner levels: the more frequent uniform pair over the whole sequence,
-    // 32 pairs a word. At the odd bits of a word (the first bit of each
-    // pair) w ^ w << 1 marks the mixed pairs, ~(w | w << 1) the 00 pairs.
-    constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAu;
-    const uint32_t bits = 2 * pairs;
-    uint32_t zeros = 0;
-    for (uint32_t i = 0; i < bits; i += 64) {
-      const uint64_t w = LoadWord(src + i / 8);
-      const uint64_t keep = bits - i >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> (bits - i));
-      c.mixed += CountOnes((w ^ (w << 1)) & kFirstBits & keep);
-      zeros += CountOnes(~(w | (w << 1)) & kFirstBits & keep);
-    }
+    // Inner levels: the more frequent uniform pair over the whole sequence.
+    uint32_t zeros;
+#ifdef ZAQ_PAIR_DEPOSIT
+    if (deposit_)
+      zeros = CountInnerPopcnt(src, pairs, c.mixed);
+    else
+#endif
+      zeros = CountInner<false>(src, pairs, c.mixed);
     const uint32_t uniform = pairs - c.mixed;
     const uint32_t ones = uniform - zeros;
     c.first = ones > zeros ? 1 : 0;
@@ -219,6 +269,10 @@ PairCoder::Parts PairCoder::Split(uint32_t srcOffset, uint32_t n, bool outer, un
         c.Put(x ? 0 : 1, 1);
       }
     }
+#ifdef ZAQ_PAIR_DEPOSIT
+  } else if (deposit_) {
+    SplitInnerDeposit(src, pairs, first, a, b, c);
+#endif
   } else {
     // The dominant pair is d throughout; the last byte's unused pairs are
     // made dominant pairs, which add nothing to B and C and a 0 to A each.

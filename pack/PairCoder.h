@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/BitWriter.h"
+#include "unpack/FastDeposit.h"
 
 namespace zaq {
 
@@ -24,8 +25,10 @@ struct PairCoderStep {
 class PairCoder {
  public:
   // depthLimit: nested trial runs allowed (0 to 4); the caller sends its
-  // sets raw when the pair coder is off.
-  explicit PairCoder(int depthLimit);
+  // sets raw when the pair coder is off. deposit: split inner sequences
+  // with the processor's bit extract (the same output; tests turn it off
+  // to check the portable form).
+  explicit PairCoder(int depthLimit, bool deposit = HasFastDeposit());
 
   // Appends the form of n bits of src (from bit offset from) that the
   // decoder's pair-coder sequence reads with the given threshold.
@@ -70,6 +73,7 @@ class PairCoder {
   void Write(uint32_t node, int d, BitWriter& out);
 
   int depthLimit_;
+  bool deposit_;
   unsigned threshold_ = 0;
   // [adapting][state][byte]; states are dominant * 2 + last uniform pair.
   PairCoderStep steps_[2][4][256];

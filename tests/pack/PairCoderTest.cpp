@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "pack/BitSetWriter.h"
+#include "pack/PairCoder.h"
 #include "pack/SequenceCoder.h"
 #include "support/MemoryBlockIo.h"
 #include "support/StringCat.h"
 #include "unpack/BitReader.h"
 #include "unpack/BitStore.h"
+#include "unpack/FastDeposit.h"
 #include "unpack/PairDecoder.h"
 #include "zaq/Settings.h"
 #include "BitStrings.h"
@@ -174,6 +176,32 @@ TEST(BitSetWriter, SetsDecodeAtEveryDepthAndThreshold) {
         ASSERT_EQ(ReadBack(out, lengths, threshold), seqs) << depth << " " << threshold;
         ASSERT_LE(out.Bits(), all.size() + 1);  // never longer than raw
       }
+    }
+  }
+}
+
+TEST(PairCoder, BitExtractSplitsAsThePortableForm) {
+  // The inner levels split with the processor's bit extract where it is
+  // fast; the portable table form must code every sequence the same.
+  if (!HasFastDeposit()) GTEST_SKIP() << "no fast bit extract here";
+  std::mt19937 rng(5);
+  for (int depth = 0; depth <= 4; ++depth) {
+    PairCoder portable(depth, false), deposit(depth, true);
+    for (int round = 0; round < 300; ++round) {
+      const uint32_t n = rng() % 4 == 0 ? rng() % 80 : rng() % 5000;
+      const unsigned density = rng() % 100, kind = rng() % 3;
+      BitWriter src;
+      const unsigned from = rng() % 8;
+      src.Put(0, from);
+      for (uint32_t i = 0; i < n; ++i) {
+        const bool runBit = (i / (1 + density)) & 1;
+        src.PutBit(kind == 0 ? rng() % 100 < density : kind == 1 ? runBit : (i & 1) ^ (rng() % 100 < density));
+      }
+      const unsigned threshold = rng() % 2 ? 22 : rng() % 40;
+      BitWriter a, b;
+      portable.Code(src.Data(), from, n, threshold, a);
+      deposit.Code(src.Data(), from, n, threshold, b);
+      ASSERT_EQ(BitsOf(a), BitsOf(b)) << depth << " " << round;
     }
   }
 }
