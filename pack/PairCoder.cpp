@@ -163,9 +163,8 @@ PairCoder::PairCoder(int depthLimit, bool deposit) : depthLimit_(depthLimit), de
   }
 }
 
-uint32_t PairCoder::Allocate(uint32_t bits) {
+uint32_t PairCoder::Allocate(uint32_t bytes) {
   const uint32_t at = top_;
-  const uint32_t bytes = (bits + 7) / 8 + 8;  // slack for whole-word loads and stores
   if (scratch_.size() < size_t{top_} + bytes) scratch_.resize((size_t{top_} + bytes) * 2);
   top_ += bytes;
   return at;
@@ -241,9 +240,9 @@ PairCoder::Parts PairCoder::Split(uint32_t srcOffset, uint32_t n, bool outer, un
   Parts parts;
   const uint32_t pairs = n / 2;
   parts.lenA = n - pairs;
-  parts.a = Allocate(parts.lenA);
-  parts.b = Allocate(pairs);
-  parts.c = Allocate(pairs);
+  parts.a = Allocate(Room(parts.lenA) + 2 * Room(pairs));
+  parts.b = parts.a + Room(parts.lenA);
+  parts.c = parts.b + Room(pairs);
   uint8_t* base = scratch_.data();
   const uint8_t* src = base + srcOffset;
   BitAcc a{base + parts.a}, b{base + parts.b}, c{base + parts.c};
@@ -292,37 +291,28 @@ PairCoder::Parts PairCoder::Split(uint32_t srcOffset, uint32_t n, bool outer, un
   return parts;
 }
 
-uint32_t PairCoder::AddNode(uint32_t offset, uint32_t n, bool outer) {
-  Node node;
-  node.offset = offset;
-  node.n = n;
-  node.outer = outer;
-  for (auto& c : node.cost) c = kUnknown;
-  nodes_.push_back(node);
-  return static_cast<uint32_t>(nodes_.size() - 1);
-}
-
 void PairCoder::Prepare(uint32_t i) {
   if (nodes_[i].analyzed) return;
   const Counts counts = Analyze(scratch_.data() + nodes_[i].offset, nodes_[i].n, nodes_[i].outer);
   Node& node = nodes_[i];
   node.analyzed = true;
   node.pays = counts.mixed + 4 < counts.dominant;
-  node.first = counts.first;
+  node.first = static_cast<uint8_t>(counts.first);
 }
 
 uint32_t PairCoder::ChildCost(uint32_t i, int d, uint32_t limit) {
-  if (!nodes_[i].split) {
+  if (!nodes_[i].children) {
     const Parts parts = Split(nodes_[i].offset, nodes_[i].n, nodes_[i].outer, nodes_[i].first);
-    const uint32_t a = AddNode(parts.a, parts.lenA, false);
-    const uint32_t b = AddNode(parts.b, parts.lenB, false);
-    const uint32_t c = AddNode(parts.c, parts.lenC, false);
-    Node& node = nodes_[i];
-    node.child[0] = a, node.child[1] = b, node.child[2] = c;
-    node.split = true;
+    const uint32_t a = static_cast<uint32_t>(nodes_.size());
+    nodes_.resize(a + 3);
+    nodes_[a].offset = parts.a, nodes_[a].n = parts.lenA;
+    nodes_[a + 1].offset = parts.b, nodes_[a + 1].n = parts.lenB;
+    nodes_[a + 2].offset = parts.c, nodes_[a + 2].n = parts.lenC;
+    nodes_[i].children = a;
   }
+  const uint32_t a = nodes_[i].children;
   uint32_t sum = 0;
-  for (unsigned k = 0; k < 3 && sum <= limit; ++k) sum += Cost(nodes_[i].child[k], d);
+  for (unsigned k = 0; k < 3 && sum <= limit; ++k) sum += Cost(a + k, d);
   return sum;
 }
 
@@ -352,7 +342,7 @@ void PairCoder::Write(uint32_t i, int d, BitWriter& out) {
       out.PutBit(1);
       out.PutBit(nodes_[i].first);
       ChildCost(i, d, 0);  // makes sure the children exist
-      for (unsigned k = 0; k < 3; ++k) Write(nodes_[i].child[k], d, out);
+      for (unsigned k = 0; k < 3; ++k) Write(nodes_[i].children + k, d, out);
       return;
     }
     out.PutBit(0);
@@ -369,7 +359,7 @@ void PairCoder::Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned thr
   }
   // The sequence is copied to the scratch area's start, byte-aligned.
   top_ = 0;
-  const uint32_t at = Allocate(n);
+  const uint32_t at = Allocate(Room(n));
   uint8_t* dst = scratch_.data() + at;
   const uint8_t* p = src + (from >> 3);
   const unsigned shift = static_cast<unsigned>(from & 7);
@@ -386,7 +376,9 @@ void PairCoder::Code(const uint8_t* src, uint64_t from, uint32_t n, unsigned thr
     }
   }
   nodes_.clear();
-  const uint32_t root = AddNode(at, n, true);
+  nodes_.resize(1);
+  nodes_[0].offset = at, nodes_[0].n = n, nodes_[0].outer = true;
+  const uint32_t root = 0;
   Write(root, 0, out);
   top_ = 0;
 }

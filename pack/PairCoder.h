@@ -51,17 +51,19 @@ class PairCoder {
   // Its coded size at each trial depth is kept once known, so the trials
   // of the levels above reuse it instead of coding it again.
   struct Node {
-    uint32_t offset, n;  // its bits in scratch_
-    bool outer;
-    bool analyzed = false, pays = false, split = false;
-    unsigned first = 0;
-    uint32_t child[3] = {};
-    uint32_t cost[kMaxDepth + 1];
+    uint32_t offset = 0, n = 0;  // its bits in scratch_
+    uint32_t children = 0;       // index of its A (B and C follow); 0 before the split
+    bool outer = false, analyzed = false, pays = false;
+    uint8_t first = 0;
+    uint32_t cost[kMaxDepth + 1] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
   };
+
   Counts Analyze(const uint8_t* src, uint32_t n, bool outer) const;
   Parts Split(uint32_t srcOffset, uint32_t n, bool outer, unsigned first);
-  uint32_t Allocate(uint32_t bits);
-  uint32_t AddNode(uint32_t offset, uint32_t n, bool outer);
+  // Room for sequences of the given lengths in bits, back to back in
+  // scratch_ with the slack of whole-word loads and stores.
+  static uint32_t Room(uint32_t bits) { return (bits + 7) / 8 + 8; }
+  uint32_t Allocate(uint32_t bytes);
   void Prepare(uint32_t node);
   // Coded size of a node at trial depth d.
   uint32_t Cost(uint32_t node, int d);
