@@ -165,11 +165,13 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   uint32_t keyArea[256], tmp[256];
   unsigned m = 0;
   uint32_t countBits = 0;
-  for (unsigned s = alphabet; s-- > 0;)
-    if (counts[s]) {
-      keyArea[m++] = (uint32_t{counts[s]} << 8) | (255 - s);
-      countBits |= counts[s];
-    }
+  for (unsigned s = alphabet; s-- > 0;) {
+    // Written without branches: a key is always stored, and kept when the
+    // symbol occurs.
+    keyArea[m] = (uint32_t{counts[s]} << 8) | (255 - s);
+    m += counts[s] != 0;
+    countBits |= counts[s];
+  }
   if (m < 2) return kImpossible;
   const uint32_t* keys = SortKeys(keyArea, tmp, m, countBits);
 
@@ -181,11 +183,18 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   for (unsigned i = 0; i < m; ++i) weight[i] = keys[i] >> 8;
   unsigned leaf = 0, merged = m, next = m;
   uint32_t cost = 0;
+  // Without branches: the slot of the next merged item holds a weight
+  // above all others while the two items of a merge are taken, so the
+  // comparison alone tells when no merged item is left.
   auto take = [&]() -> unsigned {
-    if (leaf < m && (merged == next || weight[leaf] <= weight[merged])) return leaf++;
-    return merged++;
+    const bool isLeaf = (leaf < m) & (weight[leaf] <= weight[merged]);
+    const unsigned x = isLeaf ? leaf : merged;
+    leaf += isLeaf;
+    merged += !isLeaf;
+    return x;
   };
   for (unsigned k = 0; k + 1 < m; ++k) {
+    weight[next] = UINT32_MAX;
     const unsigned x = take(), y = take();
     weight[next] = weight[x] + weight[y];
     parent[x] = parent[y] = static_cast<uint16_t>(next);
@@ -196,9 +205,10 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   const unsigned root = next - 1;
   depth[root] = 0;
   unsigned maxDepth = 0;
-  for (unsigned i = root; i-- > 0;) {
+  for (unsigned i = root; i-- > m;) depth[i] = static_cast<uint8_t>(depth[parent[i]] + 1);
+  for (unsigned i = m; i-- > 0;) {
     depth[i] = static_cast<uint8_t>(depth[parent[i]] + 1);
-    if (i < m && depth[i] > maxDepth) maxDepth = depth[i];
+    maxDepth = depth[i] > maxDepth ? depth[i] : maxDepth;
   }
   if (maxDepth <= kMaxCodeLength) {
     for (unsigned i = 0; i < m; ++i) lengths[255 - (keys[i] & 0xFF)] = depth[i];
