@@ -48,8 +48,7 @@ uint32_t TruncatedBinaryBits(const uint32_t* h, unsigned used) {
 // has exceptions.
 uint32_t ModeAListOnes(const uint32_t* h, unsigned first, unsigned k) {
   unsigned visited = 0, lastWithEntries = 0;
-  for (unsigned i = 0; i < kValues; ++i) {
-    const unsigned v = (first + i) % kValues;
+  for (unsigned i = 0, v = first; i < kValues; ++i, v = v + 1 == kValues ? 0 : v + 1) {
     if (v == k) continue;
     ++visited;
     if (h[v]) lastWithEntries = visited;
@@ -77,10 +76,9 @@ uint32_t CheapestForm(const uint32_t* h, unsigned n, unsigned first, unsigned bi
   // Mode A, the most frequent value as default: of equal ones the first
   // in the cyclic order.
   unsigned k = first;
-  for (unsigned i = 1; i < kValues; ++i) {
-    const unsigned v = (first + i) % kValues;
+  for (unsigned i = 1, v = first + 1 == kValues ? 0 : first + 1; i < kValues;
+       ++i, v = v + 1 == kValues ? 0 : v + 1)
     if (h[v] > h[k]) k = v;
-  }
   const uint32_t ek = n - h[k];
   if (ek < countLimit) {
     const uint32_t cost = 5 + countBits + ModeAListOnes(h, first, k) + ek * (1 + bits);

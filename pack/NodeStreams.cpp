@@ -5,61 +5,46 @@
 namespace zaq {
 
 void PrefixCode::Build(const uint8_t* lengths, unsigned alphabetSize) {
-  // Canonical assignment; the tree is kept as the set of code prefixes of
-  // internal nodes, each numbered in sending order afterwards.
+  // Canonical assignment: codes ordered by (length, symbol), counting up
+  // and moving one bit left per length.
   std::memset(length_, 0, sizeof length_);
-  unsigned maxLen = 0;
+  unsigned perLength[kMaxDepth + 2] = {};
+  for (unsigned s = 0; s < alphabetSize; ++s) ++perLength[lengths[s]];
+  unsigned at[kMaxDepth + 2];
+  at[0] = 0;
+  at[1] = 0;  // the absent symbols are left out of the order
+  for (unsigned len = 1; len <= kMaxDepth; ++len) at[len + 1] = at[len] + perLength[len];
+  uint8_t order[256];
+  for (unsigned s = 0; s < alphabetSize; ++s)
+    if (lengths[s]) order[at[lengths[s]]++] = static_cast<uint8_t>(s);
+  const unsigned used = at[kMaxDepth];
   uint32_t code = 0;
-  for (unsigned len = 1; len <= kMaxDepth; ++len) {
-    for (unsigned s = 0; s < alphabetSize; ++s) {
-      if (lengths[s] != len) continue;
-      length_[s] = static_cast<uint8_t>(len);
-      code_[s] = code++;
-      maxLen = len;
-    }
-    code <<= 1;
+  unsigned len = 1, maxLen = 0;
+  for (unsigned i = 0; i < used; ++i) {
+    const unsigned s = order[i];
+    for (; len < lengths[s]; ++len) code <<= 1;
+    length_[s] = static_cast<uint8_t>(len);
+    code_[s] = code++;
+    maxLen = len;
   }
   // Internal nodes at depth d are the distinct d-bit prefixes of codes
-  // longer than d; canonical codes sorted by value within each depth give
-  // them in left-to-right order. Walk depth by depth.
+  // longer than d, numbered left to right. In canonical order the codes
+  // grow when aligned on the left, so their prefixes come in ascending
+  // order, and the codes longer than d are a tail of that order.
   internal_ = 0;
+  unsigned shorter = 0;  // codes of length d or less
   for (unsigned d = 0; d < maxLen; ++d) {
-    // Prefixes of depth d, ascending: collect and number them.
-    uint32_t prefixes[256];
-    uint16_t ids[256];
-    unsigned count = 0;
-    for (unsigned s = 0; s < alphabetSize; ++s) {
-      if (length_[s] <= d) continue;
-      prefixes[count++] = code_[s] >> (length_[s] - d);
-    }
-    // Sort the small list (insertion; at most 256 entries) and dedupe.
-    for (unsigned i = 1; i < count; ++i) {
-      const uint32_t v = prefixes[i];
-      unsigned j = i;
-      while (j > 0 && prefixes[j - 1] > v) {
-        prefixes[j] = prefixes[j - 1];
-        --j;
-      }
-      prefixes[j] = v;
-    }
-    unsigned distinct = 0;
-    for (unsigned i = 0; i < count; ++i)
-      if (distinct == 0 || prefixes[distinct - 1] != prefixes[i]) prefixes[distinct++] = prefixes[i];
-    for (unsigned i = 0; i < distinct; ++i) ids[i] = static_cast<uint16_t>(internal_ + i);
-    for (unsigned s = 0; s < alphabetSize; ++s) {
-      if (length_[s] <= d) continue;
+    shorter += perLength[d] * (d > 0);
+    unsigned id = internal_;
+    uint32_t prev = code_[order[shorter]] >> (length_[order[shorter]] - d);
+    for (unsigned i = shorter; i < used; ++i) {
+      const unsigned s = order[i];
       const uint32_t p = code_[s] >> (length_[s] - d);
-      unsigned lo = 0, hi = distinct;
-      while (hi - lo > 1) {
-        const unsigned mid = (lo + hi) / 2;
-        if (prefixes[mid] <= p)
-          lo = mid;
-        else
-          hi = mid;
-      }
-      path_[s][d] = ids[lo];
+      id += p != prev;
+      prev = p;
+      path_[s][d] = static_cast<uint16_t>(id);
     }
-    internal_ += distinct;
+    internal_ = id + 1;
   }
 }
 
@@ -96,17 +81,22 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
   uint8_t* raw = raw_.data();
   // Each node collects its bits in a word and puts 56 of them at a time
   // at its place; the area is zero, so OR-ing them in is enough.
+  // Up to 56 bits at a bit offset below 8 fit one 64-bit word, OR-ed into
+  // the 8 bytes there (the area has 8 bytes of slack).
   auto put = [raw](uint32_t at, uint64_t bits, unsigned count) {
     const uint64_t word = (bits << (64 - count)) >> (at & 7);
     uint8_t* p = raw + (at >> 3);
-    const unsigned bytes = ((at & 7) + count + 7) / 8;
-    for (unsigned k = 0; k < bytes; ++k) p[k] |= static_cast<uint8_t>(word >> (56 - 8 * k));
+    uint64_t old;
+    std::memcpy(&old, p, 8);
+    old |= __builtin_bswap64(word);
+    std::memcpy(p, &old, 8);
   };
-  std::memset(acc_, 0, nodes * sizeof acc_[0]);
-  std::memset(fill_, 0, nodes);
+  // A node's word starts as a single 1 above its bits: once that marker
+  // reaches bit 56 the word holds 56 bits, and no count is kept apart.
+  for (unsigned node = 0; node < nodes; ++node) acc_[node] = 1;
+  constexpr uint64_t kFull = uint64_t{1} << 56;
   // Every symbol passes the root: its word stays in a register.
-  uint64_t rootAcc = 0;
-  unsigned rootFill = 0;
+  uint64_t rootAcc = 1;
   uint32_t rootAt = 0;
   for (unsigned k = 0; k < stretchCount; ++k) {
     const uint8_t* p = symbols + stretches[k].first;
@@ -116,25 +106,29 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
       const uint32_t c = code.Code(s);
       const uint16_t* path = code.Path(s);
       rootAcc = (rootAcc << 1) | ((c >> (len - 1)) & 1);
-      if (++rootFill == 56) {
+      if (rootAcc >= kFull) {
         put(rootAt, rootAcc, 56);
         rootAt += 56;
-        rootFill = 0;
+        rootAcc = 1;
       }
       for (unsigned d = 1; d < len; ++d) {
         const unsigned node = path[d];
-        acc_[node] = (acc_[node] << 1) | ((c >> (len - 1 - d)) & 1);
-        if (++fill_[node] == 56) {
-          put(cursor_[node], acc_[node], 56);
+        const uint64_t acc = (acc_[node] << 1) | ((c >> (len - 1 - d)) & 1);
+        if (acc >= kFull) {
+          put(cursor_[node], acc, 56);
           cursor_[node] += 56;
-          fill_[node] = 0;
+          acc_[node] = 1;
+        } else {
+          acc_[node] = acc;
         }
       }
     }
   }
-  if (rootFill) put(rootAt, rootAcc, rootFill);
+  // The bits left below each marker.
+  auto rest = [](uint64_t acc) { return 63u - static_cast<unsigned>(__builtin_clzll(acc)); };
+  if (rest(rootAcc)) put(rootAt, rootAcc, rest(rootAcc));
   for (unsigned node = 1; node < nodes; ++node)
-    if (fill_[node]) put(cursor_[node], acc_[node], fill_[node]);
+    if (rest(acc_[node])) put(cursor_[node], acc_[node], rest(acc_[node]));
   sets.Write(out, raw, passes_, nodes, threshold);
 }
 

@@ -49,8 +49,7 @@ class NodeStreamWriter {
   std::vector<uint8_t> raw_;  // grows once per run
   uint32_t passes_[256];
   uint32_t cursor_[256];  // where each node's next bits go
-  uint64_t acc_[256];     // bits not yet put, per node
-  uint8_t fill_[256];
+  uint64_t acc_[256];     // bits not yet put, per node, below a marker bit
 };
 
 }  // namespace zaq
