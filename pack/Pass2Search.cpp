@@ -176,6 +176,14 @@ bool Pass2Search::WalkThread(const Pass2Dictionary& dict, const uint8_t* s, uint
   const uint8_t* ring = dict.Ring();
   const uint8_t third = s[2];
   const uint16_t thread = Pass2Dictionary::ThreadOf(key, third);
+  // Bytes 3 to 10 of the string (those within its length): a candidate at
+  // a distance of 11 or more whose ring bytes there differ fails.
+  uint64_t next8 = 0, mask8 = 0;
+  if (l > 3) {
+    const uint32_t n = std::min<uint32_t>(l - 3, 8);
+    std::memcpy(&next8, s + 3, n);
+    mask8 = n == 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
+  }
   uint16_t q = dict.ThreadHead(thread);
   uint32_t d = Step(here, q);
   if (d < 3) return false;  // a head left from before the ring came round
@@ -183,7 +191,10 @@ bool Pass2Search::WalkThread(const Pass2Dictionary& dict, const uint8_t* s, uint
     const uint16_t k = dict.KeyOf(q);
     const uint8_t t = ring[q + 2];
     if (k == key && t == third) {
-      if (Multiple(d) && Accept(dict, s, l, q, d)) {
+      uint64_t x;
+      std::memcpy(&x, ring + q + 3, 8);  // the ring's copy of its first bytes lies behind it
+      const bool differs = d >= 11 && ((x ^ next8) & mask8) != 0;
+      if (!differs && Multiple(d) && Accept(dict, s, l, q, d)) {
         distance = d;
         return true;
       }
