@@ -24,6 +24,24 @@ uint8_t SpecByte(const Pass2Dictionary& dict, const uint8_t* s, uint16_t p) {
   return j < 3 ? s[j] : dict.At(p);
 }
 
+// How many of the max positions in front of ring position p, at distance
+// d, hold c as SpecByte reads them: a word at a time where they are plain
+// ring bytes in front of p (distances below 65534), then byte by byte.
+uint32_t RunBefore(const Pass2Dictionary& dict, const uint8_t* s, uint16_t p, uint32_t d, uint32_t max, uint8_t c) {
+  const uint8_t* ring = dict.Ring();
+  const uint32_t plain = std::min<uint32_t>({max, d < 65533 ? 65533 - d : 0, p});
+  const uint64_t cs = c * 0x0101010101010101u;
+  uint32_t n = 0;
+  for (; n + 8 <= plain; n += 8) {
+    uint64_t w;
+    std::memcpy(&w, ring + p - n - 8, 8);
+    // The nearest byte is the highest.
+    if (const uint64_t x = w ^ cs) return n + static_cast<uint32_t>(std::countl_zero(x)) / 8;
+  }
+  while (n < max && SpecByte(dict, s, static_cast<uint16_t>(p - n - 1)) == c) ++n;
+  return n;
+}
+
 uint32_t Limit(const Pass2Dictionary& dict) { return std::min<uint32_t>(kMaxDistance, dict.Entered()); }
 
 }  // namespace
@@ -223,24 +241,18 @@ bool Pass2Search::WalkRun(const Pass2Dictionary& dict, const uint8_t* s, uint32_
     // of it, so that its run ends where the string's does. Ring slots no
     // position has entered yet hold no byte: a run in front of the
     // candidate ends at the start of the history.
-    uint16_t cand = q;
-    uint32_t d = dist;
-    uint32_t k = 0;
-    while (k < r && d < limit && SpecByte(dict, s, static_cast<uint16_t>(cand - 1)) == c) {
-      --cand;
-      ++d;
-      ++k;
-    }
+    uint32_t k = RunBefore(dict, s, q, dist, std::min(r, limit - dist), c);
+    uint16_t cand = static_cast<uint16_t>(q - k);
+    uint32_t d = dist + k;
     if (Multiple(d) && Accept(dict, s, l, cand, d)) {
       distance = d;
       return true;
     }
     if (k == r) {
       // Leave the whole run of c bytes in one step.
-      while (d < limit && SpecByte(dict, s, static_cast<uint16_t>(cand - 1)) == c) {
-        --cand;
-        ++d;
-      }
+      k = RunBefore(dict, s, cand, d, limit - d, c);
+      cand = static_cast<uint16_t>(cand - k);
+      d += k;
     }
     const uint16_t next = dict.LinkOf(cand);
     dist = d + Step(cand, next);

@@ -51,6 +51,38 @@ bool PlainWalk(const Pass2Dictionary& dict, const uint8_t* s, uint32_t l, uint32
   return false;
 }
 
+// The walk of runs a byte at a time: each candidate first moves back over
+// up to r bytes c in front of it (r: the string's c bytes after its first
+// two, as far as ahead reaches), so that its run ends where the string's
+// does; when it moved r, the walk then leaves the whole run. Slots at or
+// beyond the current position read as the string's first bytes.
+bool PlainRunWalk(const Pass2Dictionary& dict, const uint8_t* s, uint32_t l, uint32_t ahead, uint32_t unit,
+                  uint32_t& distance) {
+  const uint32_t limit = std::min<uint32_t>(65535, dict.Entered());
+  const auto byteAt = [&](uint16_t p) {
+    const uint16_t j = static_cast<uint16_t>(p - dict.Position());
+    return j < 3 ? s[j] : dict.At(p);
+  };
+  const uint8_t c = s[0];
+  uint32_t r = 0;
+  while (r + 2 < std::min(l, ahead) && s[r + 2] == c) ++r;
+  uint16_t q = dict.Head(static_cast<uint16_t>(c | c << 8));
+  for (uint32_t dist = Step(dict.Position(), q); dist <= limit;) {
+    uint16_t cand = q;
+    uint32_t d = dist, k = 0;
+    for (; k < r && d < limit && byteAt(static_cast<uint16_t>(cand - 1)) == c; ++k, ++d) --cand;
+    if (d % unit == 0 && Holds(dict, s, l, cand, d)) {
+      distance = d;
+      return true;
+    }
+    if (k == r)
+      for (; d < limit && byteAt(static_cast<uint16_t>(cand - 1)) == c; ++d) --cand;
+    q = dict.LinkOf(cand);
+    dist = d + Step(cand, q);
+  }
+  return false;
+}
+
 // Feeds a dictionary from data as pass 2 does and checks the walks.
 struct Feeder {
   Pass2Dictionary dict;
@@ -83,6 +115,15 @@ struct Feeder {
   void Check(uint32_t l) {
     const uint8_t* s = data.data() + at;
     uint32_t want = 0, got = 0;
+    if (s[0] == s[1]) {
+      // Runs, measured as far as the window reaches.
+      for (uint32_t ahead : {l, l / 2 + 1}) {
+        const bool has = PlainRunWalk(dict, s, l, ahead, unit, want);
+        got = 0;
+        ASSERT_EQ(Pass2Search(unit, true).Find(dict, s, l, ahead, got), has) << "run at " << at << " length " << l;
+        ASSERT_EQ(got, has ? want : 0) << "run at " << at << " length " << l;
+      }
+    }
     const bool has = PlainWalk(dict, s, l, unit, want);
     const std::string where = "at " + std::to_string(at) + " length " + std::to_string(l);
     ++queries;
@@ -134,8 +175,18 @@ std::vector<uint8_t> Repetitive(size_t n, size_t period, std::mt19937& rng) {
   return v;
 }
 
+// Runs of a few bytes, of any length, among random bytes.
+std::vector<uint8_t> Runs(size_t n, std::mt19937& rng) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = rng() % 3 ? static_cast<uint8_t>(rng() % 3) : static_cast<uint8_t>(rng());
+    for (size_t len = rng() % 8 ? 1 + rng() % 12 : rng() % 700; len && i < n; --len) v[i++] = b;
+  }
+  return v;
+}
+
 void Drive(Feeder& f, size_t n, std::mt19937& rng, unsigned collapseOneIn) {
-  static const uint32_t kLengths[] = {3, 4, 5, 6, 9, 10, 17, 18, 19, 40, 300};
+  static const uint32_t kLengths[] = {3, 4, 5, 6, 9, 10, 17, 18, 19, 40, 300, 1000};
   while (f.at + 400 < n) {
     if (rng() % 3 == 0) {
       f.Literal();
@@ -153,25 +204,28 @@ void Drive(Feeder& f, size_t n, std::mt19937& rng, unsigned collapseOneIn) {
 TEST(Pass2Search, WalksAgreeWithThePlainWalk) {
   struct Case {
     const char* name;
-    unsigned alphabet;  // 0: repetitive
+    unsigned alphabet;  // 0: repetitive, 1: runs
     size_t period;
     uint32_t unit;
     unsigned collapseOneIn;  // 0: none
     size_t primer;
   };
   const Case cases[] = {
-      {"two letters", 2, 0, 1, 0, 0},        {"four letters", 4, 0, 1, 0, 0},
+      {"three letters", 3, 0, 1, 0, 0},       {"four letters", 4, 0, 1, 0, 0},
       {"text-like", 26, 0, 1, 0, 0},          {"bytes", 256, 0, 1, 0, 0},
       {"repetitive", 0, 37, 1, 0, 0},         {"repetitive, unit 2", 0, 64, 2, 0, 0},
       {"four letters, unit 3", 4, 0, 3, 0, 0}, {"four letters, unit 4", 4, 0, 4, 0, 0},
       {"collapses", 4, 0, 1, 20, 0},          {"collapses, repetitive", 0, 11, 1, 5, 0},
       {"primed", 4, 0, 1, 0, 65532},          {"primed, collapses", 26, 0, 2, 30, 1000},
+      {"runs", 1, 0, 1, 0, 0},                {"runs, unit 2, collapses", 1, 0, 2, 10, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::mt19937 rng(7);
     const size_t n = 140000;  // the ring comes round twice
-    std::vector<uint8_t> data = c.alphabet ? WithCopies(n, c.alphabet, rng) : Repetitive(n, c.period, rng);
+    std::vector<uint8_t> data = c.alphabet > 1    ? WithCopies(n, c.alphabet, rng)
+                                : c.alphabet == 1 ? Runs(n, rng)
+                                                  : Repetitive(n, c.period, rng);
     Feeder f(data, c.unit, RandomText(c.primer, c.alphabet ? c.alphabet : 26, rng));
     Drive(f, n, rng, c.collapseOneIn);
     if (HasFatalFailure()) return;
