@@ -154,9 +154,16 @@ const uint32_t* SortKeys(uint32_t* keys, uint32_t* tmp, unsigned m, uint32_t cou
   return keys;
 }
 
-}  // namespace
+// What the table layout needs of a code besides its lengths: which
+// symbols have one, and how many have each length.
+struct CodeShape {
+  uint64_t used[4] = {};
+  uint32_t perLength[kValues] = {};
+  unsigned count = 0;
+};
 
-uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
+// BuildLengths, also giving the code's shape.
+uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, CodeShape& shape) {
   const unsigned alphabet = 1u << bits;
   std::memset(lengths, 0, alphabet);
   // Ascending count; among equal counts the higher symbol first.
@@ -169,7 +176,9 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
     keyArea[m] = (uint32_t{counts[s]} << 8) | (255 - s);
     m += counts[s] != 0;
     countBits |= counts[s];
+    shape.used[s >> 6] |= uint64_t{counts[s] != 0} << (s & 63);
   }
+  shape.count = m;
   if (m < 2) return kImpossible;
   const uint32_t* keys = SortKeys(keyArea, tmp, m, countBits);
 
@@ -186,7 +195,8 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
   // comparison alone tells when no merged item is left.
   auto take = [&]() -> unsigned {
     const bool isLeaf = (leaf < m) & (weight[leaf] <= weight[merged]);
-    const unsigned x = isLeaf ? leaf : merged;
+    const unsigned pick = 0u - static_cast<unsigned>(isLeaf);
+    const unsigned x = (leaf & pick) | (merged & ~pick);
     leaf += isLeaf;
     merged += !isLeaf;
     return x;
@@ -209,7 +219,10 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
     maxDepth = depth[i] > maxDepth ? depth[i] : maxDepth;
   }
   if (maxDepth <= kMaxCodeLength) {
-    for (unsigned i = 0; i < m; ++i) lengths[255 - (keys[i] & 0xFF)] = depth[i];
+    for (unsigned i = 0; i < m; ++i) {
+      lengths[255 - (keys[i] & 0xFF)] = depth[i];
+      ++shape.perLength[depth[i]];
+    }
     return cost;
   }
 
@@ -229,45 +242,41 @@ uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
     --perDepth[len];
     const unsigned item = order[i];
     lengths[255 - (keys[item] & 0xFF)] = static_cast<uint8_t>(len);
+    ++shape.perLength[len];
     cost += weight[item] * len;
   }
   return cost;
 }
 
-namespace {
-
 // The layout of a table (from the start after the longest cyclic run of
 // absent symbols when that saves entries) and its direct form.
-void Layout(const uint8_t* lengths, unsigned bits, GroupCode& code) {
+void Layout(const CodeShape& shape, unsigned bits, GroupCode& code) {
   const unsigned alphabet = 1u << bits;
+  const unsigned words = (alphabet + 63) / 64;
   TableForm& form = code.layout;
+  unsigned firstUsed = alphabet, lastUsed = 0;
+  for (unsigned w = words; w-- > 0;)
+    if (shape.used[w]) firstUsed = 64 * w + static_cast<unsigned>(__builtin_ctzll(shape.used[w]));
+  for (unsigned w = 0; w < words; ++w)
+    if (shape.used[w]) lastUsed = 64 * w + 63 - static_cast<unsigned>(__builtin_clzll(shape.used[w]));
+  const auto isUsed = [&](unsigned s) { return (shape.used[s >> 6] >> (s & 63)) & 1; };
   // The longest run of absent symbols, cyclically; of equally long runs
   // the last met from symbol 0 up, a run wrapping around the end last.
-  unsigned firstUsed = alphabet, lastUsed = 0, used = 0;
-  for (unsigned s = 0; s < alphabet; ++s)
-    if (lengths[s]) {
-      if (firstUsed == alphabet) firstUsed = s;
-      lastUsed = s;
-      ++used;
-    }
-  code.used = used;
+  // The runs are the gaps before the used symbols (from one before symbol
+  // 0 unless the run wraps) and the one after the last.
   unsigned bestLen = 0, bestEnd = 0;  // bestEnd: last symbol of the run
-  const bool wraps = lengths[0] == 0 && lengths[alphabet - 1] == 0;
-  unsigned s = wraps ? firstUsed : 0;
-  const unsigned stop = wraps ? lastUsed + 1 : alphabet;
-  while (s < stop) {
-    if (lengths[s]) {
-      ++s;
-      continue;
+  const bool wraps = !isUsed(0) && !isUsed(alphabet - 1);
+  int prev = wraps ? static_cast<int>(firstUsed) : -1;
+  for (unsigned w = 0; w < words; ++w)
+    for (uint64_t rest = shape.used[w]; rest; rest &= rest - 1) {
+      const int u = static_cast<int>(64 * w) + __builtin_ctzll(rest);
+      const int gap = u - prev - 1;
+      if (gap > 0 && static_cast<unsigned>(gap) >= bestLen) {
+        bestLen = static_cast<unsigned>(gap);
+        bestEnd = static_cast<unsigned>(u - 1);
+      }
+      prev = u;
     }
-    unsigned e = s;
-    while (e < stop && lengths[e] == 0) ++e;
-    if (e - s >= bestLen) {
-      bestLen = e - s;
-      bestEnd = e - 1;
-    }
-    s = e;
-  }
   if (wraps) {
     // Symbol 0 is absent here, so the run ends just before firstUsed.
     const unsigned len = firstUsed + (alphabet - 1 - lastUsed);
@@ -275,7 +284,11 @@ void Layout(const uint8_t* lengths, unsigned bits, GroupCode& code) {
       bestLen = len;
       bestEnd = firstUsed - 1;
     }
+  } else if (lastUsed + 1 < alphabet && alphabet - 1 - lastUsed >= bestLen) {
+    bestLen = alphabet - 1 - lastUsed;
+    bestEnd = alphabet - 1;
   }
+  code.used = shape.count;
   form.delta = 0;
   form.flags = 0;
   form.start = 0;
@@ -285,10 +298,21 @@ void Layout(const uint8_t* lengths, unsigned bits, GroupCode& code) {
     form.entries = alphabet - bestLen;
     form.flags = 1;
   }
-  uint32_t direct[kValues] = {};
-  for (unsigned i = 0; i < form.entries; ++i) ++direct[lengths[(form.start + i) & (alphabet - 1)]];
+  // The entries hold every used symbol; the others are absent.
+  uint32_t direct[kValues];
+  std::memcpy(direct, shape.perLength, sizeof direct);
+  direct[0] = form.entries - shape.count;
   code.direct = CheapestForm(direct, form.entries, 0, bits, code.directFlags);
 }
+
+}  // namespace
+
+uint32_t BuildLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths) {
+  CodeShape shape;
+  return MakeLengths(counts, bits, lengths, shape);
+}
+
+namespace {
 
 // The cheaper of the direct form and the differences from ref.
 uint32_t FinishForm(const GroupCode& code, const uint8_t* ref, unsigned bits, TableForm& form) {
@@ -315,14 +339,21 @@ uint32_t FinishForm(const GroupCode& code, const uint8_t* ref, unsigned bits, Ta
 }  // namespace
 
 void BuildGroupCode(const uint16_t* counts, unsigned bits, GroupCode& code) {
-  code.data = BuildLengths(counts, bits, code.lengths);
-  if (code.data != kImpossible) Layout(code.lengths, bits, code);
+  CodeShape shape;
+  code.data = MakeLengths(counts, bits, code.lengths, shape);
+  if (code.data != kImpossible) Layout(shape, bits, code);
 }
 
 uint32_t ChooseTableForm(const uint8_t* lengths, const uint8_t* ref, unsigned bits, TableForm& form) {
   GroupCode code;
-  std::memcpy(code.lengths, lengths, 1u << bits);
-  Layout(lengths, bits, code);
+  CodeShape shape;
+  for (unsigned s = 0; s < (1u << bits); ++s) {
+    code.lengths[s] = lengths[s];
+    shape.used[s >> 6] |= uint64_t{lengths[s] != 0} << (s & 63);
+    shape.count += lengths[s] != 0;
+    ++shape.perLength[lengths[s]];
+  }
+  Layout(shape, bits, code);
   return FinishForm(code, ref, bits, form);
 }
 
