@@ -46,9 +46,12 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
   haveLast_ = false;
   const uint32_t w = std::max<uint32_t>(n / 64, 1);
   gap_ = w / 8;
-  uint16_t left[256] = {}, right[256] = {};
+  // The histograms of the w symbols before and after the position are
+  // kept as one difference per symbol (left minus right): S moves only by
+  // comparisons of the two counts of a symbol.
+  int32_t diff[256] = {};
   (void)alphabet;
-  for (uint32_t i = 0; i < w; ++i) ++right[sym[i]];
+  for (uint32_t i = 0; i < w; ++i) --diff[sym[i]];
 
   // S: a distance between the histograms of the w symbols before and
   // after the position, moved by four counter changes per position.
@@ -61,19 +64,22 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
   for (uint32_t i = 0; i < n; ++i) {
     // Written without branches: the comparisons follow the data.
     if (i >= w) {
-      const uint8_t x = sym[i - w];
-      --left[x];
-      s -= 2 * static_cast<int32_t>(left[x] >= right[x]);
+      // Out of the left window: left[x] - 1 >= right[x] takes 2 off.
+      const int32_t d = --diff[sym[i - w]];
+      s -= 2 * static_cast<int32_t>(d >= 0);
     }
+    // From the right window into the left: left[x] + 1 > right[x] adds 2,
+    // then right[x] - 1 >= left[x] takes 2 off; together twice the sign
+    // of d + 1, taken from its sign bits.
     const uint8_t x = sym[i];
-    ++left[x];
-    s += 2 * static_cast<int32_t>(left[x] > right[x]);
-    --right[x];
-    s -= 2 * static_cast<int32_t>(right[x] >= left[x]);
+    const int32_t d = diff[x];
+    const int32_t t = d + 1;
+    s += 2 * ((t >> 31) | static_cast<int32_t>(static_cast<uint32_t>(-t) >> 31));
+    diff[x] = d + 2;
     if (i + w < n) {
-      const uint8_t y = sym[i + w];
-      ++right[y];
-      s += 2 * static_cast<int32_t>(right[y] > left[y]);
+      // Into the right window: right[y] + 1 > left[y] adds 2.
+      const int32_t e = --diff[sym[i + w]];
+      s += 2 * static_cast<int32_t>(e < 0);
     }
     const bool falling = s < before;
     if (i >= maximalEnd) {
