@@ -137,20 +137,26 @@ const uint32_t* SortKeys(uint32_t* keys, uint32_t* tmp, unsigned m, uint32_t cou
     }
     return keys;
   }
-  auto pass = [m](const uint32_t* from, uint32_t* to, unsigned shift) {
-    uint16_t at[256] = {};
-    for (unsigned i = 0; i < m; ++i) ++at[(from[i] >> shift) & 0xFF];
+  // Both digits counted in one sweep; the high digit's offsets only up to
+  // the highest digit there can be.
+  uint16_t low[256] = {}, high[256] = {};
+  for (unsigned i = 0; i < m; ++i) {
+    ++low[(keys[i] >> 8) & 0xFF];
+    ++high[keys[i] >> 16];
+  }
+  auto offsets = [](uint16_t* at, unsigned buckets) {
     unsigned sum = 0;
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned b = 0; b < buckets; ++b) {
       const unsigned c = at[b];
       at[b] = static_cast<uint16_t>(sum);
       sum += c;
     }
-    for (unsigned i = 0; i < m; ++i) to[at[(from[i] >> shift) & 0xFF]++] = from[i];
   };
-  pass(keys, tmp, 8);
+  offsets(low, 256);
+  for (unsigned i = 0; i < m; ++i) tmp[low[(keys[i] >> 8) & 0xFF]++] = keys[i];
   if (countBits < 256) return tmp;
-  pass(tmp, keys, 16);
+  offsets(high, (countBits >> 8) + 1);
+  for (unsigned i = 0; i < m; ++i) keys[high[tmp[i] >> 16]++] = tmp[i];
   return keys;
 }
 
@@ -170,13 +176,21 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
   uint32_t keyArea[256], tmp[256];
   unsigned m = 0;
   uint32_t countBits = 0;
-  for (unsigned s = alphabet; s-- > 0;) {
-    // Written without branches: a key is always stored, and kept when the
-    // symbol occurs.
-    keyArea[m] = (uint32_t{counts[s]} << 8) | (255 - s);
-    m += counts[s] != 0;
-    countBits |= counts[s];
-    shape.used[s >> 6] |= uint64_t{counts[s] != 0} << (s & 63);
+  // Written without branches: a key is always stored, and kept when the
+  // symbol occurs. The used-symbol mask is gathered 64 symbols at a time
+  // in a register.
+  for (unsigned base = alphabet; base > 0;) {
+    const unsigned chunk = base < 64 ? base : 64;
+    base -= chunk;
+    uint64_t used = 0;
+    for (unsigned j = chunk; j-- > 0;) {
+      const unsigned s = base + j;
+      keyArea[m] = (uint32_t{counts[s]} << 8) | (255 - s);
+      m += counts[s] != 0;
+      countBits |= counts[s];
+      used |= uint64_t{counts[s] != 0} << j;
+    }
+    shape.used[base >> 6] = used;
   }
   shape.count = m;
   if (m < 2) return kImpossible;
@@ -184,31 +198,52 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
 
   // Merging: each merged item goes behind every item of smaller or equal
   // weight, so taking a leaf whenever it weighs no more than the oldest
-  // merged item gives the same order as one sorted list.
-  uint32_t weight[511];
+  // merged item gives the same order as one sorted list. Nodes are
+  // numbered leaves first (0 to m - 1), merged items after them.
+  //
+  // Without branches, and with the fronts of both queues and the items
+  // behind them held in registers, so that a take waits on a comparison
+  // and not on a load: a queue that has run out shows a weight above all
+  // others (the leaf list ends in two such weights, and the slots behind
+  // the last merged item hold them), and a merged item made while the
+  // front or the one behind it is missing takes its place at once.
+  constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t weight[258];  // the leaves
+  uint32_t inner[258];   // the merged items
   uint16_t parent[511];
   for (unsigned i = 0; i < m; ++i) weight[i] = keys[i] >> 8;
-  unsigned leaf = 0, merged = m, next = m;
+  weight[m] = weight[m + 1] = kNone;
+  inner[0] = inner[1] = kNone;
+  unsigned leaf = 0, front = 0, made = 0;
+  uint32_t leafWeight = weight[0], leafBehind = weight[1];
+  uint32_t frontWeight = kNone, frontBehind = kNone;
   uint32_t cost = 0;
-  // Without branches: the slot of the next merged item holds a weight
-  // above all others while the two items of a merge are taken, so the
-  // comparison alone tells when no merged item is left.
-  auto take = [&]() -> unsigned {
-    const bool isLeaf = (leaf < m) & (weight[leaf] <= weight[merged]);
+  auto take = [&](uint32_t& w) -> unsigned {
+    const bool isLeaf = leafWeight <= frontWeight;
     const unsigned pick = 0u - static_cast<unsigned>(isLeaf);
-    const unsigned x = (leaf & pick) | (merged & ~pick);
+    const unsigned x = (leaf & pick) | ((m + front) & ~pick);
+    w = isLeaf ? leafWeight : frontWeight;
+    leafWeight = isLeaf ? leafBehind : leafWeight;
+    frontWeight = isLeaf ? frontWeight : frontBehind;
     leaf += isLeaf;
-    merged += !isLeaf;
+    front += !isLeaf;
+    leafBehind = weight[leaf + 1];
+    frontBehind = inner[front + 1];
     return x;
   };
   for (unsigned k = 0; k + 1 < m; ++k) {
-    weight[next] = UINT32_MAX;
-    const unsigned x = take(), y = take();
-    weight[next] = weight[x] + weight[y];
-    parent[x] = parent[y] = static_cast<uint16_t>(next);
-    cost += weight[next];
-    ++next;
+    uint32_t wx, wy;
+    const unsigned x = take(wx), y = take(wy);
+    const uint32_t sum = wx + wy;
+    inner[made] = sum;
+    parent[x] = parent[y] = static_cast<uint16_t>(m + made);
+    frontWeight = front == made ? sum : frontWeight;
+    frontBehind = front + 1 == made ? sum : frontBehind;
+    ++made;
+    inner[made] = inner[made + 1] = kNone;
+    cost += sum;
   }
+  const unsigned next = m + made;
   uint8_t depth[511];
   const unsigned root = next - 1;
   depth[root] = 0;
