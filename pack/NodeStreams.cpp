@@ -1,6 +1,7 @@
 #include "pack/NodeStreams.h"
 
 #include <cstring>
+#include <utility>
 
 namespace zaq {
 
@@ -57,18 +58,25 @@ void PrefixCode::BuildFlat(unsigned bits) {
 void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCode& code,
                              const uint8_t* symbols, const Stretch* stretches, unsigned stretchCount,
                              unsigned threshold) {
+  // The symbols in sending order, in one row.
+  uint32_t n = 0;
+  for (unsigned k = 0; k < stretchCount; ++k) n += stretches[k].count;
+  if (rows_.size() < 2 * size_t{n}) rows_.resize(2 * size_t{n});
+  uint8_t* row = rows_.data();
+  uint8_t* next = row + n;
+  for (unsigned k = 0, at = 0; k < stretchCount; at += stretches[k].count, ++k)
+    std::memcpy(row + at, symbols + stretches[k].first, stretches[k].count);
   // Pass counts per node from the symbol counts.
   uint32_t counts[256] = {};
-  for (unsigned k = 0; k < stretchCount; ++k) {
-    const uint8_t* p = symbols + stretches[k].first;
-    for (uint32_t i = 0; i < stretches[k].count; ++i) ++counts[p[i]];
-  }
+  for (uint32_t i = 0; i < n; ++i) ++counts[row[i]];
   const unsigned nodes = code.InternalCount();
   std::memset(passes_, 0, nodes * sizeof passes_[0]);
+  unsigned maxLen = 0;
   for (unsigned s = 0; s < 256; ++s) {
     if (!counts[s]) continue;
     const uint16_t* path = code.Path(s);
     for (unsigned d = 0; d < code.Length(s); ++d) passes_[path[d]] += counts[s];
+    maxLen = code.Length(s) > maxLen ? code.Length(s) : maxLen;
   }
   uint64_t total = 0;
   for (unsigned i = 0; i < nodes; ++i) {
@@ -80,9 +88,9 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
   std::memset(raw_.data(), 0, bytes);
   uint8_t* raw = raw_.data();
   // Each node collects its bits in a word and puts 56 of them at a time
-  // at its place; the area is zero, so OR-ing them in is enough.
-  // Up to 56 bits at a bit offset below 8 fit one 64-bit word, OR-ed into
-  // the 8 bytes there (the area has 8 bytes of slack).
+  // at its place; the area is zero, so OR-ing them in is enough. Up to 56
+  // bits at a bit offset below 8 fit one 64-bit word, OR-ed into the 8
+  // bytes there (the area has 8 bytes of slack).
   auto put = [raw](uint32_t at, uint64_t bits, unsigned count) {
     const uint64_t word = (bits << (64 - count)) >> (at & 7);
     uint8_t* p = raw + (at >> 3);
@@ -95,40 +103,60 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
   // reaches bit 56 the word holds 56 bits, and no count is kept apart.
   for (unsigned node = 0; node < nodes; ++node) acc_[node] = 1;
   constexpr uint64_t kFull = uint64_t{1} << 56;
-  // Every symbol passes the root: its word stays in a register.
-  uint64_t rootAcc = 1;
-  uint32_t rootAt = 0;
-  for (unsigned k = 0; k < stretchCount; ++k) {
-    const uint8_t* p = symbols + stretches[k].first;
-    for (uint32_t i = 0; i < stretches[k].count; ++i) {
-      const unsigned s = p[i];
-      const unsigned len = code.Length(s);
-      const uint32_t c = code.Code(s);
-      const uint16_t* path = code.Path(s);
-      rootAcc = (rootAcc << 1) | ((c >> (len - 1)) & 1);
-      if (rootAcc >= kFull) {
-        put(rootAt, rootAcc, 56);
-        rootAt += 56;
-        rootAcc = 1;
+  // The codes aligned on their top bit: bit 31 - d is the code bit at
+  // depth d.
+  uint32_t top[256];
+  for (unsigned s = 0; s < 256; ++s) top[s] = code.Length(s) ? code.Code(s) << (32 - code.Length(s)) : 0;
+  // Depth by depth: the row holds, in sending order, the symbols whose
+  // codes are longer than the depth; each gives its node at that depth the
+  // code bit there, and stays for the next depth if its code goes on. So
+  // every loop runs a known number of times and the row shrinks without
+  // branches.
+  {
+    // Depth 0: every symbol passes the root, whose word stays in a
+    // register.
+    uint64_t acc = 1;
+    uint32_t at = 0, kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const unsigned s = row[i];
+      acc = (acc << 1) | (top[s] >> 31);
+      if (acc >= kFull) {
+        put(at, acc, 56);
+        at += 56;
+        acc = 1;
       }
-      for (unsigned d = 1; d < len; ++d) {
-        const unsigned node = path[d];
-        const uint64_t acc = (acc_[node] << 1) | ((c >> (len - 1 - d)) & 1);
-        if (acc >= kFull) {
-          put(cursor_[node], acc, 56);
-          cursor_[node] += 56;
-          acc_[node] = 1;
-        } else {
-          acc_[node] = acc;
-        }
-      }
+      next[kept] = static_cast<uint8_t>(s);
+      kept += code.Length(s) > 1;
     }
+    acc_[0] = acc;
+    cursor_[0] = at;
+    std::swap(row, next);
+    n = kept;
+  }
+  for (unsigned d = 1; d < maxLen; ++d) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const unsigned s = row[i];
+      const unsigned node = code.Path(s)[d];
+      const uint64_t acc = (acc_[node] << 1) | ((top[s] >> (31 - d)) & 1);
+      if (acc >= kFull) {
+        put(cursor_[node], acc, 56);
+        cursor_[node] += 56;
+        acc_[node] = 1;
+      } else {
+        acc_[node] = acc;
+      }
+      next[kept] = static_cast<uint8_t>(s);
+      kept += code.Length(s) > d + 1;
+    }
+    std::swap(row, next);
+    n = kept;
   }
   // The bits left below each marker.
-  auto rest = [](uint64_t acc) { return 63u - static_cast<unsigned>(__builtin_clzll(acc)); };
-  if (rest(rootAcc)) put(rootAt, rootAcc, rest(rootAcc));
-  for (unsigned node = 1; node < nodes; ++node)
-    if (rest(acc_[node])) put(cursor_[node], acc_[node], rest(acc_[node]));
+  for (unsigned node = 0; node < nodes; ++node) {
+    const unsigned rest = 63u - static_cast<unsigned>(__builtin_clzll(acc_[node]));
+    if (rest) put(cursor_[node], acc_[node], rest);
+  }
   sets.Write(out, raw, passes_, nodes, threshold);
 }
 

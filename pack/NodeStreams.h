@@ -46,7 +46,8 @@ class NodeStreamWriter {
              const Stretch* stretches, unsigned stretchCount, unsigned threshold);
 
  private:
-  std::vector<uint8_t> raw_;  // grows once per run
+  std::vector<uint8_t> raw_;   // grows once per run
+  std::vector<uint8_t> rows_;  // the symbols of one depth and of the next
   uint32_t passes_[256];
   uint32_t cursor_[256];  // where each node's next bits go
   uint64_t acc_[256];     // bits not yet put, per node, below a marker bit
