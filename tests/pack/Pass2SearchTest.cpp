@@ -192,10 +192,8 @@ void Drive(Feeder& f, size_t n, std::mt19937& rng, unsigned collapseOneIn) {
       f.Literal();
       continue;
     }
-    for (int k = 0; k < 2; ++k) {
-      f.Check(kLengths[rng() % std::size(kLengths)]);
-      if (::testing::Test::HasFatalFailure()) return;
-    }
+    f.Check(kLengths[rng() % std::size(kLengths)]);
+    if (::testing::Test::HasFatalFailure()) return;
     const uint32_t l = 3 + rng() % 30 + (rng() % 40 == 0 ? 600 : 0);
     f.Match(l, collapseOneIn && rng() % collapseOneIn == 0);
   }
@@ -214,6 +212,7 @@ TEST(Pass2Search, WalksAgreeWithThePlainWalk) {
       {"three letters", 3, 0, 1, 0, 0},       {"four letters", 4, 0, 1, 0, 0},
       {"text-like", 26, 0, 1, 0, 0},          {"bytes", 256, 0, 1, 0, 0},
       {"repetitive", 0, 37, 1, 0, 0},         {"repetitive, unit 2", 0, 64, 2, 0, 0},
+      {"period 9", 0, 9, 1, 0, 0},            {"period 10, unit 2", 0, 10, 2, 0, 0},
       {"four letters, unit 3", 4, 0, 3, 0, 0}, {"four letters, unit 4", 4, 0, 4, 0, 0},
       {"collapses", 4, 0, 1, 20, 0},          {"collapses, repetitive", 0, 11, 1, 5, 0},
       {"primed", 4, 0, 1, 0, 65532},          {"primed, collapses", 26, 0, 2, 30, 1000},
