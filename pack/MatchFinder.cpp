@@ -163,6 +163,80 @@ uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from,
   return i;
 }
 
+namespace {
+
+// Bytes a and b have in common at the start, at most n.
+uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  while (i + 8 <= n) {
+    const uint64_t x = Load8(a + i) ^ Load8(b + i);
+    if (x) return i + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+    i += 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+uint32_t MatchFinder::PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, uint32_t best, uint32_t maxLength,
+                                   uint32_t reach) const {
+  const uint16_t first = triple_[c];
+  const uint32_t period = static_cast<uint16_t>(c - first);
+  if (first == 0 || period == 0 || d + period > reach) return 0;
+  // lambda: what c has in common with the string (its bytes 0 to 18 are
+  // known to agree, and it was no better than the best).
+  const uint32_t lambda = MatchLength(d, src, 19, best + 1);
+  // mu: what c has in common with the position a period back (the history
+  // repeats with the period for mu bytes from there), up to lambda + 1.
+  const uint32_t mu = CommonLength(&ring_[c], &ring_[first], lambda + 1);
+  if (mu < 19) return 0;
+  // Each y_j = c - j * period within the repetition holds c's bytes for mu
+  // bytes and differs from c there. Where mu differs from lambda, every y_j
+  // has min(lambda, mu) bytes in common with the string: none beats the
+  // best. Otherwise the string goes on past lambda: y_j repeats the period
+  // for j periods more, the string for tau bytes, and y_j then has lambda +
+  // min(tau, j * period) bytes in common with it (unknown where the two are
+  // equal). The ones before the first that could beat the best are passed.
+  uint32_t pass = (reach - d) / period;
+  if (mu == lambda) {
+    if (lambda < period) return 0;
+    const uint32_t cap = best - lambda + 1;  // best < maxLength
+    const uint32_t tau = CommonLength(src + lambda, src + lambda - period, std::min(cap, maxLength - lambda));
+    if (tau >= cap)
+      pass = std::min(pass, (best - lambda) / period);
+    else if (tau > 0 && tau % period == 0)
+      pass = std::min(pass, tau / period - 1);
+  }
+  if (pass == 0) return 0;
+  // How far the repetition reaches back behind first: ext bytes before
+  // first equal the bytes a period later.
+  const uint32_t want = (pass - 1) * period;
+  uint32_t ext = 0;
+  while (ext < want) {
+    const uint32_t n = want - ext < 8 ? want - ext : 8;
+    const uint16_t x = static_cast<uint16_t>(first - ext - n);
+    if (n == 8 && Load8(&ring_[x]) == Load8(&ring_[x + period])) {
+      ext += 8;
+      continue;
+    }
+    uint32_t i = n;
+    while (i > 0 && ring_[x + i - 1] == ring_[x + i - 1 + period]) --i;
+    ext += n - i;
+    if (i > 0) break;
+  }
+  // The positions within the repetition, as long as the chain steps from
+  // one to the next by the period.
+  const uint32_t byBytes = 1 + ext / period;
+  uint32_t stretch = 1;
+  for (uint16_t y = first; stretch < byBytes; ++stretch) {
+    const uint16_t z = triple_[y];
+    if (z == 0 || static_cast<uint16_t>(y - z) != period) break;
+    y = z;
+  }
+  return stretch;
+}
+
 // The walk examines the chain's positions nearest first and adds every one
 // that beats the best length so far. Once the best length reaches from +
 // kSkipEnd[l] - 1, a position whose bytes 3 to kSkipEnd[l] - 1 differ from
@@ -286,6 +360,26 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
           best = len;
           if (len >= maxLength) break;
         }
+      }
+    }
+    // A periodic stretch of history: when cur, examined and no better than
+    // the best, is followed on the chain by positions a period apart whose
+    // bytes repeat its own, those of them that cannot beat the best would be
+    // examined, turned down and made the anchor one after the other. They
+    // are passed at once; the budget never binds at 65535 steps (no chain
+    // within reach is that long), and the bytes compared lie in the history.
+    if (examine && d % unit_ == 0 && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
+        level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 && best >= kSkipEnd[level] - 1 &&
+        best < maxLength && best + 2 <= d) {
+      const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;
+      const uint32_t k = PeriodicSkip(cur, d, src, best, maxLength, reach);
+      if (k) {
+        const uint32_t period = static_cast<uint16_t>(cur - triple_[cur]);
+        examined += k;
+        d += k * period;
+        cur = static_cast<uint16_t>(cur - k * period);
+        anchor = cur;
+        anchorDistance = d;
       }
     }
     if (direct) {

@@ -111,6 +111,13 @@ class MatchFinder {
   uint8_t MatchByte(uint32_t d, const uint8_t* src, uint32_t i) const {
     return i < d ? ring_[((hpos_ - d) & 0xFFFFu) + i] : src[i - d];
   }
+  // A full search at a position c (at distance d, examined with all of its
+  // bytes 0 to 18 equal to the string's and no better than best): the
+  // number of chain steps from c, within distance reach, that meet
+  // positions a period apart in a repeating stretch of history which
+  // cannot beat best either; 0 if none.
+  uint32_t PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, uint32_t best, uint32_t maxLength,
+                        uint32_t reach) const;
   // Walks a triple chain from first (at distance d) adding candidates; the
   // bytes before from + 3 are known to match. firstByKnown: the first
   // position is a candidate of from + 3 bytes when its next byte differs.
