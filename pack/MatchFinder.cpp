@@ -226,12 +226,13 @@ uint32_t MatchFinder::PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, u
     if (i > 0) break;
   }
   // The positions within the repetition, as long as the chain steps from
-  // one to the next by the period.
+  // one to the next by the period (each link is read at its known place,
+  // not by following the chain).
   const uint32_t byBytes = 1 + ext / period;
   uint32_t stretch = 1;
   for (uint16_t y = first; stretch < byBytes; ++stretch) {
-    const uint16_t z = triple_[y];
-    if (z == 0 || static_cast<uint16_t>(y - z) != period) break;
+    const uint16_t z = static_cast<uint16_t>(y - period);
+    if (z == 0 || triple_[y] != z) break;
     y = z;
   }
   return stretch;
