@@ -20,17 +20,17 @@ void BitSetWriter::Write(BitWriter& out, const uint8_t* raw, const uint32_t* len
   uint64_t total = 0;
   for (size_t i = 0; i < count; ++i) total += lengths[i];
   if (depthLimit_ >= 0) {
-    coded_.Clear();
-    coded_.PutBit(1);
+    // The coded form goes straight to out and is cut off again if the raw
+    // one turns out shorter.
+    const uint64_t start = out.Bits();
+    out.PutBit(1);
     uint64_t from = 0;
-    for (size_t i = 0; i < count && coded_.Bits() <= total + 1; ++i) {
-      pair_.Code(raw, from, lengths[i], threshold, coded_);
+    for (size_t i = 0; i < count && out.Bits() - start <= total + 1; ++i) {
+      pair_.Code(raw, from, lengths[i], threshold, out);
       from += lengths[i];
     }
-    if (coded_.Bits() <= total + 1) {
-      out.Append(coded_);
-      return;
-    }
+    if (out.Bits() - start <= total + 1) return;
+    out.Truncate(start);
   }
   out.PutBit(0);
   out.Append(raw, 0, total);

@@ -31,8 +31,6 @@ class BitSetWriter {
  private:
   int depthLimit_;
   PairCoder pair_;
-  // Scratch kept for the run.
-  BitWriter coded_;
 };
 
 }  // namespace zaq
