@@ -80,7 +80,9 @@ unsigned SplitBytes(const PairCoderStep (*table)[256], unsigned state, const uin
 // the processor's instruction where the caller is built for it.
 template <bool kPopcnt>
 [[gnu::always_inline]] inline uint32_t CountInner(const uint8_t* src, uint32_t pairs, uint32_t& mixed) {
-  auto count = [](uint64_t x) { return kPopcnt ? static_cast<unsigned>(__builtin_popcountll(x)) : CountOnes(x); };
+  auto count = [](uint64_t x) {
+    return kPopcnt ? static_cast<unsigned>(__builtin_popcountll(x)) : CountOnes(x);
+  };
   constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAu;
   const uint32_t bits = 2 * pairs;
   uint32_t zeros = 0;

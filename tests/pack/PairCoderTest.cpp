@@ -195,7 +195,8 @@ TEST(PairCoder, BitExtractSplitsAsThePortableForm) {
       src.Put(0, from);
       for (uint32_t i = 0; i < n; ++i) {
         const bool runBit = (i / (1 + density)) & 1;
-        src.PutBit(kind == 0 ? rng() % 100 < density : kind == 1 ? runBit : (i & 1) ^ (rng() % 100 < density));
+        const bool noise = rng() % 100 < density;
+        src.PutBit(kind == 0 ? noise : kind == 1 ? runBit : (i & 1) ^ noise);
       }
       const unsigned threshold = rng() % 2 ? 22 : rng() % 40;
       BitWriter a, b;
