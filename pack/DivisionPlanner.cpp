@@ -110,12 +110,13 @@ void DivisionPlanner::FindCandidates(const uint8_t* sym, uint32_t n, unsigned al
 }
 
 void DivisionPlanner::Build(const uint16_t* plus, const uint16_t* minus, GroupCode& code) const {
+  if (!minus) {
+    BuildGroupCode(plus, bits_, code);
+    return;
+  }
   const unsigned alphabet = 1u << bits_;
   uint16_t counts[256];
-  if (minus)
-    for (unsigned s = 0; s < alphabet; ++s) counts[s] = static_cast<uint16_t>(plus[s] - minus[s]);
-  else
-    std::memcpy(counts, plus, alphabet * sizeof counts[0]);
+  for (unsigned s = 0; s < alphabet; ++s) counts[s] = static_cast<uint16_t>(plus[s] - minus[s]);
   BuildGroupCode(counts, bits_, code);
 }
 
