@@ -177,8 +177,9 @@ bool Pass2Search::WalkChain(const Pass2Dictionary& dict, const uint8_t* s, uint3
 // whose third byte differs fail too; the others are the string's thread.
 // The distance along a chain or thread is the ring distance, as steps are
 // below 65536 and the walk stops before 65536. A thread's link leads to
-// the position that joined it before, or, once none within reach is left,
-// to one that has since joined another thread (or none).
+// the position that joined it before; once none within reach is left, to
+// one beyond reach or one that has since joined another thread, where the
+// walk ends.
 bool Pass2Search::WalkThread(const Pass2Dictionary& dict, const uint8_t* s, uint32_t l, uint32_t& distance) const {
   const uint32_t limit = Limit(dict);
   const uint16_t here = dict.Position();
