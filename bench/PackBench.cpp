@@ -9,7 +9,7 @@
 //     (with --breakdown also, for tokens, values, extra bits and literals
 //     in turn: node-stream bits, table bits, division-header bits and the
 //     raw bits of the symbols; then block-header bits and padding bits)
-//   zaq_pack_bench [options] --stress one|two|random|four MEGABYTES
+//   zaq_pack_bench [options] --stress one|two|random|four|copies MEGABYTES
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,14 +137,28 @@ class StressSource : public zaq::PackSource {
   }
 
  private:
-  uint8_t At(uint64_t i) const {
-    if (kind_ == "one") return 'a';
-    if (kind_ == "two") return "ab"[i & 1];
-    // A hash of the position: random bytes, or one of four letters.
+  static uint64_t Hash(uint64_t i) {
     uint64_t x = (i + 1) * 0x9E3779B97F4A7C15ull;
     x ^= x >> 31;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 29;
+    return x;
+  }
+  uint8_t At(uint64_t i) const {
+    if (kind_ == "one") return 'a';
+    if (kind_ == "two") return "ab"[i & 1];
+    if (kind_ == "copies") {
+      // Copies of a 40,000-byte block, a three-letter pattern with one byte
+      // in 200 changed, each copy with one more byte in 5,000 of its own:
+      // long matches a copy back, too far to collapse, over a history
+      // where every third position starts the same string.
+      const uint64_t copy = i / 40000, at = i % 40000;
+      if (Hash(at * 1000003 + copy * 7919 + 12345) % 5000 == 0) return 'y';
+      if (Hash(at) % 200 == 0) return 'x';
+      return "abc"[at % 3];
+    }
+    // A hash of the position: random bytes, or one of four letters.
+    const uint64_t x = Hash(i);
     if (kind_ == "four") return "ACGT"[x & 3];
     return static_cast<uint8_t>(x);
   }

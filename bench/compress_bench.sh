@@ -9,7 +9,8 @@
 # zaq runs as `zaq a` and `zaq t` when the add command compresses; else
 # through bench/PackBench.cpp (the same engines over memory).
 # Environment: SECTIONS="corpus breakdown stress" (default all), STRESS_MB
-# (default "10 100"), STRESS_MEMORY_MB (default "1 100"; add 1000 for 1 GB).
+# (default "10 100"), STRESS_COPIES_MB (default "1 4"), STRESS_MEMORY_MB
+# (default "1 100"; add 1000 for 1 GB).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
@@ -166,8 +167,13 @@ if [[ " $sections " == *" stress "* ]]; then
   echo
   echo "stress inputs at -m5: time (s) and peak resident size (KiB)"
   printf "%-8s %8s %12s %10s %10s\n" kind MB packed seconds peak_KiB
-  for kind in one two random four; do
-    for mb in "${stress_sizes[@]}"; do
+  for kind in one two random four copies; do
+    sizes=("${stress_sizes[@]}")
+    # The copies cost the match finder some ten microseconds a byte (its
+    # searches cross every repeating stretch of the history between the
+    # changed bytes): smaller sizes keep the run short.
+    [ "$kind" = copies ] && sizes=(${STRESS_COPIES_MB:-1 4})
+    for mb in "${sizes[@]}"; do
       line=$( { /usr/bin/time -f "TIME %M" "$driver" --stress "$kind" "$mb"; } 2>&1 )
       read -r _ size packed secs < <(echo "$line" | grep -v '^TIME')
       peak=$(echo "$line" | awk '/^TIME/ { print $2 }')
@@ -179,7 +185,8 @@ if [[ " $sections " == *" stress "* ]]; then
   if [ ${#stress_sizes[@]} -ge 2 ]; then
     small="${stress_sizes[0]}" large="${stress_sizes[-1]}"
     echo
-    for kind in one two random four; do
+    for kind in one two random four copies; do
+      [ "$kind" = copies ] && { sizes=(${STRESS_COPIES_MB:-1 4}); small="${sizes[0]}" large="${sizes[-1]}"; }
       awk -v k="$kind" -v a="${stress_secs[$kind/$small]}" -v b="${stress_secs[$kind/$large]}" -v s="$small" -v g="$large" \
         'BEGIN { r = (a > 0 ? b / a : 0); lim = 1.1 * g / s; printf "%-8s %s -> %s MB: %.1f times the time (limit %.1f) %s\n", k, s, g, r, lim, (r <= lim ? "ok" : "TOO SLOW") }'
     done
