@@ -111,14 +111,18 @@ bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
   rec.length = u;
   rec.gain = bestGain;
   rec.distanceBits[0] = static_cast<uint16_t>(cost.DistanceBits(chosen.distance));
+  // For each shorter length u - k, the nearest candidate that reaches it: a
+  // slot of length l reaches every u - k with k >= u - l.
+  uint32_t nearest[8];
+  for (uint32_t& n : nearest) n = chosen.distance;
+  for (unsigned i = 0; i < slots.Count(); ++i) {
+    const Candidate& c = slots.At(i);
+    const uint32_t from = c.length >= u ? 1 : u - c.length;
+    if (from < 8 && c.distance < nearest[from]) nearest[from] = c.distance;
+  }
   for (uint32_t k = 1; k < 8; ++k) {
-    uint32_t nearest = chosen.distance;
-    const uint32_t want = u > k ? u - k : 0;
-    for (unsigned i = 0; i < slots.Count(); ++i) {
-      const Candidate& c = slots.At(i);
-      if (c.length >= want && c.distance < nearest) nearest = c.distance;
-    }
-    rec.distanceBits[k] = static_cast<uint16_t>(cost.DistanceBits(nearest));
+    if (k > 1 && nearest[k - 1] < nearest[k]) nearest[k] = nearest[k - 1];
+    rec.distanceBits[k] = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
   }
   return true;
 }
