@@ -1,6 +1,7 @@
 #include "pack/CodeLengths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "unpack/StreamFormat.h"
@@ -160,6 +161,28 @@ const uint32_t* SortKeys(uint32_t* keys, uint32_t* tmp, unsigned m, uint32_t cou
   return keys;
 }
 
+// The used-symbol mask of the counts (bit s & 63 of word s / 64), four
+// counts a word on little-endian hosts: a count's top bit, or the carry of
+// its low 15 bits plus 0x7FFF, marks it nonzero, and one multiplication
+// brings the four marks together.
+void UsedMask(const uint16_t* counts, unsigned alphabet, uint64_t* used) {
+  for (unsigned w = 0; w < (alphabet + 63) / 64; ++w) {
+    uint64_t mask = 0;
+    for (unsigned j = 0; j < 64 && 64 * w + j < alphabet; j += 4) {
+      if constexpr (std::endian::native == std::endian::little) {
+        uint64_t four;
+        std::memcpy(&four, counts + 64 * w + j, 8);
+        constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFu;
+        const uint64_t marks = ((four | ((four & kLow) + kLow)) >> 15) & 0x0001000100010001u;
+        mask |= ((marks * 0x0001000200040008u) >> 48 & 0xF) << j;
+      } else {
+        for (unsigned k = 0; k < 4; ++k) mask |= uint64_t{counts[64 * w + j + k] != 0} << (j + k);
+      }
+    }
+    used[w] = mask;
+  }
+}
+
 // What the table layout needs of a code besides its lengths: which
 // symbols have one, and how many have each length.
 struct CodeShape {
@@ -176,22 +199,14 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
   uint32_t keyArea[256], tmp[256];
   unsigned m = 0;
   uint32_t countBits = 0;
-  // Written without branches: a key is always stored, and kept when the
-  // symbol occurs. The used-symbol mask is gathered 64 symbols at a time
-  // in a register.
-  for (unsigned base = alphabet; base > 0;) {
-    const unsigned chunk = base < 64 ? base : 64;
-    base -= chunk;
-    uint64_t used = 0;
-    for (unsigned j = chunk; j-- > 0;) {
-      const unsigned s = base + j;
-      keyArea[m] = (uint32_t{counts[s]} << 8) | (255 - s);
-      m += counts[s] != 0;
+  // A key for each used symbol, from the highest down.
+  UsedMask(counts, alphabet, shape.used);
+  for (unsigned w = (alphabet + 63) / 64; w-- > 0;)
+    for (uint64_t rest = shape.used[w]; rest; rest &= ~(uint64_t{1} << (63 - std::countl_zero(rest)))) {
+      const unsigned s = 64 * w + 63 - static_cast<unsigned>(std::countl_zero(rest));
+      keyArea[m++] = (uint32_t{counts[s]} << 8) | (255 - s);
       countBits |= counts[s];
-      used |= uint64_t{counts[s] != 0} << j;
     }
-    shape.used[base >> 6] = used;
-  }
   shape.count = m;
   if (m < 2) return kImpossible;
   const uint32_t* keys = SortKeys(keyArea, tmp, m, countBits);

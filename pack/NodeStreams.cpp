@@ -1,5 +1,6 @@
 #include "pack/NodeStreams.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -96,7 +97,7 @@ void NodeStreamWriter::Write(BitWriter& out, BitSetWriter& sets, const PrefixCod
     uint8_t* p = raw + (at >> 3);
     uint64_t old;
     std::memcpy(&old, p, 8);
-    old |= __builtin_bswap64(word);
+    old |= std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
     std::memcpy(p, &old, 8);
   };
   // A node's word starts as a single 1 above its bits: once that marker

@@ -1,5 +1,6 @@
 #include "pack/PairCoder.h"
 
+#include <bit>
 #include <cstring>
 
 #include "unpack/BitStore.h"
@@ -18,10 +19,11 @@ inline unsigned BitOf(const uint8_t* p, uint32_t i) { return (p[i >> 3] >> (7 - 
 inline uint64_t LoadWord(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
-  return __builtin_bswap64(w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
 }
 inline void StoreWord(uint8_t* p, uint64_t w) {
-  w = __builtin_bswap64(w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
   std::memcpy(p, &w, 8);
 }
 
