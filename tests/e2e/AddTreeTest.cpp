@@ -122,9 +122,8 @@ void RoundTrip(const fs::path& source, const std::vector<std::string>& options =
 }
 
 TEST(AddTreeE2e, CorporaRoundTrip) {
-  const char* given = std::getenv("ZAQ_CORPUS");
-  const fs::path corpus = given != nullptr ? given : "/work/shared/corpus";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus << " (set ZAQ_CORPUS)";
+  const fs::path corpus = zaq::test::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus found (set ZAQ_CORPUS)";
   RoundTrip(corpus);
 }
 

@@ -18,15 +18,6 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::filesystem::path CorpusDir() {
-  if (const char* c = std::getenv("ZAQ_CORPUS")) return c;
-  for (const char* rel : {"/../../shared/corpus", "/../../../shared/corpus"}) {
-    std::filesystem::path p = std::string(TestData()) + rel;
-    if (std::filesystem::exists(p)) return p;
-  }
-  return {};
-}
-
 std::vector<uint8_t> Corpus(const char* name) {
   const auto dir = CorpusDir();
   if (dir.empty()) return {};

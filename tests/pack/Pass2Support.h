@@ -132,11 +132,9 @@ inline std::vector<uint8_t> Decode(const Settings& s, const std::vector<uint8_t>
 
 // The corpus shared by the project's benchmarks, when it is there.
 inline std::string CorpusFile(const std::string& name) {
-  for (const char* up : {"/../../shared/corpus/", "/../../../shared/corpus/"}) {
-    const std::string path = std::string(TestData()) + up + name;
-    if (std::ifstream(path).good()) return path;
-  }
-  return "";
+  const std::filesystem::path dir = CorpusDir();
+  if (dir.empty() || !std::filesystem::exists(dir / name)) return "";
+  return (dir / name).string();
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {

@@ -16,6 +16,7 @@
 
 #include "pack/MemoryCompress.h"
 #include "support/MemoryBlockIo.h"
+#include "support/TestPaths.h"
 #include "unpack/Decoder.h"
 #include "zaq/StreamVariants.h"
 
@@ -64,10 +65,7 @@ Bytes ReadFile(const std::filesystem::path& p) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::filesystem::path Corpus() {
-  const char* c = std::getenv("ZAQ_CORPUS");
-  return c ? c : "/work/shared/corpus";
-}
+std::filesystem::path Corpus() { return test::CorpusDir(); }
 
 struct Data {
   std::string name;

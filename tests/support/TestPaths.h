@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace zaq::test {
 
@@ -14,6 +16,19 @@ inline const char* ZaqBin() {
 inline const char* TestData() {
   const char* d = std::getenv("ZAQ_TEST_DATA");
   return d ? d : ZAQ_TEST_DATA_DIR;
+}
+
+// The corpus the benchmarks share: ZAQ_CORPUS, else next to the checkout
+// (or to the checkout a worktree belongs to), else the machine's shared
+// folder; empty when there is none, and the tests that need it skip.
+inline std::filesystem::path CorpusDir() {
+  if (const char* c = std::getenv("ZAQ_CORPUS")) return c;
+  for (const char* rel : {"/../../shared/corpus", "/../../../shared/corpus"}) {
+    const std::filesystem::path p = std::string(TestData()) + rel;
+    if (std::filesystem::exists(p / "canterbury")) return p;
+  }
+  const std::filesystem::path fixed = "/work/shared/corpus";
+  return std::filesystem::exists(fixed / "canterbury") ? fixed : std::filesystem::path();
 }
 
 }  // namespace zaq::test
