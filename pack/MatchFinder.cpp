@@ -21,6 +21,18 @@ inline uint64_t Load8(const uint8_t* p) {
   return x;
 }
 
+// Bytes a and b have in common at the start, at most n.
+uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  while (i + 8 <= n) {
+    const uint64_t x = Load8(a + i) ^ Load8(b + i);
+    if (x) return i + static_cast<uint32_t>(std::countr_zero(x)) / 8;
+    i += 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 // The skip levels compare bytes 3 to kSkipEnd[l] - 1 of a string: a
 // candidate that differs from the searched string there matches fewer than
 // kSkipEnd[l] bytes, which can no longer beat a best length of
@@ -141,43 +153,16 @@ void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
 
 uint32_t MatchFinder::MatchLength(uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength) const {
   uint32_t i = from;
+  // In the history first, then (where the match overlaps the bytes being
+  // matched) against the string itself.
   const uint32_t inRing = d < maxLength ? d : maxLength;
-  const uint8_t* a = &ring_[(hpos_ - d) & 0xFFFFu];
-  while (i + 8 <= inRing) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, src + i, 8);
-    if (x != y) return i + static_cast<uint32_t>(std::countr_zero(x ^ y) / 8);
-    i += 8;
+  if (i < inRing) {
+    i += CommonLength(&ring_[((hpos_ - d) & 0xFFFFu) + i], src + i, inRing - i);
+    if (i < inRing) return i;
   }
-  while (i < inRing && a[i] == src[i]) ++i;
-  if (i < inRing) return i;
-  while (i + 8 <= maxLength) {
-    uint64_t x, y;
-    std::memcpy(&x, src + i - d, 8);
-    std::memcpy(&y, src + i, 8);
-    if (x != y) return i + static_cast<uint32_t>(std::countr_zero(x ^ y) / 8);
-    i += 8;
-  }
-  while (i < maxLength && src[i - d] == src[i]) ++i;
+  if (i < maxLength) i += CommonLength(src + i - d, src + i, maxLength - i);
   return i;
 }
-
-namespace {
-
-// Bytes a and b have in common at the start, at most n.
-uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t n) {
-  uint32_t i = 0;
-  while (i + 8 <= n) {
-    const uint64_t x = Load8(a + i) ^ Load8(b + i);
-    if (x) return i + static_cast<uint32_t>(std::countr_zero(x)) / 8;
-    i += 8;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
-}  // namespace
 
 uint32_t MatchFinder::PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, uint32_t best, uint32_t maxLength,
                                    uint32_t reach) const {
