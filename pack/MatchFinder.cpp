@@ -46,6 +46,18 @@ constexpr int kSkipLowest = 1;
 constexpr uint32_t kSkipBudget = 64;
 constexpr uint16_t kSkipNone = 0xFFFF;
 
+inline uint32_t Load4(const uint8_t* p) {
+  uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+
+constexpr unsigned kQuadBits = 16;
+// The four-byte chains count positions from here, so that 0 is no head and
+// a new entry's count stays far from the previous entry's.
+constexpr uint32_t kQuadClockStart = 1u << 18;
+constexpr uint32_t kQuadClockLimit = 0xF0000000u;
+
 }  // namespace
 
 MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
@@ -54,7 +66,9 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       ring_(new uint8_t[2 * kHistory + 8]()),
       head_(new uint16_t[kHistory]()),
       pair_(new uint16_t[kHistory]()),
-      triple_(new uint16_t[kHistory]()) {
+      triple_(new uint16_t[kHistory]()),
+      quadHead_(new uint32_t[1u << kQuadBits]()),
+      quadStep_(new uint16_t[kHistory]()) {
   // A link is read only once its bit in skipSet_ is set, after it was written.
   for (auto& s : skip_) s.reset(new uint32_t[kHistory]);
 }
@@ -68,6 +82,13 @@ void MatchFinder::WriteRing(uint16_t pos, uint8_t b) {
 
 void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n) {
   std::memset(head_.get(), 0, kHistory * sizeof(uint16_t));
+  // Heads of the previous entry end up more than a history's length back.
+  quadClock_ += 2 * kHistory;
+  if (quadClock_ >= kQuadClockLimit) {
+    std::memset(quadHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
+    quadClock_ = kQuadClockStart;
+  }
+  quadLive_ = quadOn_;
   hpos_ = 0;
   validBack_ = 0;
   for (uint16_t i = 0; i < 4; ++i) WriteRing(i, i < nFirst ? first[i] : 0);
@@ -90,9 +111,17 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
   }
   hpos_ = static_cast<uint16_t>(hpos_ + 1);
   if (validBack_ < 65535) ++validBack_;
+  if (++quadClock_ == kQuadClockLimit) {
+    // Counts back to the start, heads kept at their distances.
+    const uint32_t shift = quadClock_ - kQuadClockStart;
+    for (uint32_t i = 0; i < 1u << kQuadBits; ++i) quadHead_[i] = quadHead_[i] > shift ? quadHead_[i] - shift : 0;
+    quadClock_ = kQuadClockStart;
+  }
 }
 
 void MatchFinder::SetLookahead(const uint8_t* src, uint32_t avail) {
+  if (quadLive_)
+    for (unsigned k = 1; k <= 3; ++k) quadOld_[k - 1] = QuadHash(&ring_[static_cast<uint16_t>(hpos_ - k)]);
   for (uint32_t i = 0; i < 4 && i < avail; ++i) {
     const uint16_t w = static_cast<uint16_t>(hpos_ + i);
     const uint16_t oldKey = Key(&ring_[w]);
@@ -125,6 +154,65 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   pair_[pos] = old;
   triple_[pos] = FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
   ForgetSkips(pos);
+  if (quadLive_) {
+    QuadPush(pos);
+    // A position entered again while it heads its own pair chain would
+    // link to itself and end that chain there; the four-byte chains would
+    // pass it. Not reached by pass 1, which takes such a position out first.
+    if (old == pos) quadLive_ = false;
+  }
+}
+
+uint32_t MatchFinder::QuadHash(const uint8_t* p) { return (Load4(p) * 2654435761u) >> (32 - kQuadBits); }
+
+void MatchFinder::QuadPush(uint16_t pos) {
+  const uint32_t clock = quadClock_ - static_cast<uint16_t>(hpos_ - pos);
+  uint32_t& head = quadHead_[QuadHash(&ring_[pos])];
+  const uint32_t back = clock - head;
+  quadStep_[pos] = static_cast<uint16_t>(head != 0 && back > 0 && back < kHistory ? back : 0);
+  head = clock;
+}
+
+bool MatchFinder::QuadPop(uint16_t pos, uint32_t hash) {
+  const uint32_t clock = quadClock_ - static_cast<uint16_t>(hpos_ - pos);
+  if (quadHead_[hash] != clock) return false;
+  quadHead_[hash] = quadStep_[pos] ? clock - quadStep_[pos] : 0;
+  return true;
+}
+
+MatchFinder::QuadStep MatchFinder::NextQuad(uint16_t& cur, uint32_t& d, uint32_t quad, uint32_t limit) const {
+  uint16_t x = cur;
+  uint32_t dx = d;
+  bool found = false;
+  for (;;) {
+    const uint16_t step = quadStep_[x];
+    if (step == 0) break;
+    const uint16_t prev = x;
+    x = static_cast<uint16_t>(prev - step);
+    dx += step;
+    if (dx > limit) break;
+    // The triple chain ends at position 0 when it holds the key there.
+    if ((x > prev || x == 0) && Key(&ring_[0]) == (quad & 0xFFFFu)) return QuadStep::kUnknown;
+    if (dx > kReadableBack) {
+      // The first bytes are overwritten: the fourth byte alone cannot
+      // tell.
+      if (ring_[x + 3] == quad >> 24) return QuadStep::kUnknown;
+      continue;
+    }
+    if (Load4(&ring_[x]) == quad) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    // A triple chain that ends tests position 0 by its bytes, entered or
+    // not.
+    if (Load4(&ring_[0]) == quad) return QuadStep::kUnknown;
+    return QuadStep::kNone;
+  }
+  cur = x;
+  d = dx;
+  return QuadStep::kFound;
 }
 
 void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
@@ -132,9 +220,19 @@ void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
 void MatchFinder::UndoInsertCurrent() {
   const uint16_t key = Key(&ring_[hpos_]);
   if (head_[key] == hpos_) head_[key] = pair_[hpos_];
+  if (quadLive_) QuadPop(hpos_, QuadHash(&ring_[hpos_]));
 }
 
 void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
+  if (quadLive_) {
+    // The three positions before this one hold new bytes: out of the
+    // four-byte chains under their old hashes (newest first, each is then
+    // the head of its chain if it is in one) and in again under the new.
+    bool in[3];
+    for (unsigned k = 1; k <= 3; ++k) in[k - 1] = QuadPop(static_cast<uint16_t>(hpos_ - k), quadOld_[k - 1]);
+    for (unsigned k = 3; k >= 2; --k)
+      if (in[k - 1]) QuadPush(static_cast<uint16_t>(hpos_ - k));
+  }
   if (validBack_ >= 2) {
     const uint16_t x = static_cast<uint16_t>(hpos_ - 2);
     if (ring_[x] != ring_[x + 1]) {
@@ -247,6 +345,12 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   uint32_t examined = 0;
   uint16_t cur = first;
   bool isFirst = true;
+  // The string's first four bytes, for the four-byte chains.
+  const bool quadWalk = quadLive_ && from + 4 <= maxLength;
+  const uint32_t quad = quadWalk ? Load4(src + from) : 0;
+  // A full search starts at the current position, which holds the string's
+  // bytes: its own four-byte chain passes the first positions that lack them.
+  const bool startsHere = quadWalk && from == 0 && first == triple_[hpos_];
   const uint32_t j4 = from + 3;
   // cur is the chain position of the string's byte from; the skip levels
   // compare the chain positions' own bytes 3 to 18 with the string's.
@@ -429,6 +533,23 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         break;
       }
       if (jumped) continue;
+    }
+    if (quadWalk && level >= 0 && (agree >= 4 || (startsHere && cur == first))) {
+      // Positions whose fourth byte differs from the string's cannot beat a
+      // best length of three or more: on to the next one that has it.
+      uint16_t y = agree >= 4 ? cur : hpos_;
+      uint32_t dy = agree >= 4 ? d : 0;
+      const QuadStep r = NextQuad(y, dy, quad, limit);
+      if (r == QuadStep::kFound) {
+        cur = y;
+        d = dy;
+        if (anchored) ++sinceAnchor;
+        continue;
+      }
+      if (r == QuadStep::kNone) {
+        if (anchored) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
+        break;
+      }
     }
     const uint16_t next = triple_[cur];
     const uint16_t step = static_cast<uint16_t>(cur - next);

@@ -64,6 +64,12 @@ class MatchFinder {
   // dict, when n > 0, is placed just before position 0 and entered.
   void Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n);
 
+  // Lets walks pass the positions whose fourth byte differs from the
+  // string's in one step by the four-byte chains. Only for runs in which
+  // no walk has a step budget that can bind: the positions passed that way
+  // are not counted.
+  void SetUnboundedWalks(bool on) { quadOn_ = on; }
+
   uint16_t Position() const { return hpos_; }
   // Distance back to the oldest valid history position (at most 65535).
   uint32_t ValidBack() const { return validBack_; }
@@ -102,6 +108,20 @@ class MatchFinder {
 
  private:
   void WriteRing(uint16_t pos, uint8_t b);
+  // Four-byte chains: every entered position is also linked to the
+  // previous entered position whose first four bytes hash alike. They find,
+  // for a position that has the string's first four bytes, the next one on
+  // its triple chain that has them too, without passing the ones between.
+  static uint32_t QuadHash(const uint8_t* p);
+  void QuadPush(uint16_t pos);
+  // Takes pos off the head of the chain of hash; false if it is not there.
+  bool QuadPop(uint16_t pos, uint32_t hash);
+  enum class QuadStep { kFound, kNone, kUnknown };
+  // From cur (at distance d, its first four bytes the string's, quad), the
+  // next position of its triple chain with those bytes: kFound sets cur and
+  // d to it; kNone: the chain holds no more within the limit; kUnknown: a
+  // case the four-byte chains do not decide (the caller walks on).
+  QuadStep NextQuad(uint16_t& cur, uint32_t& d, uint32_t quad, uint32_t limit) const;
   void Insert(uint16_t pos, uint32_t validBack);
   uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
   uint32_t Limit() const { return validBack_ < 65535 ? validBack_ : 65535; }
@@ -152,6 +172,19 @@ class MatchFinder {
   std::unique_ptr<uint8_t[]> skipSet_{new uint8_t[65536]()};  // a bit per level that has a link
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
+
+  bool quadOn_ = false;
+  bool quadLive_ = false;  // for the current entry
+  // Heads of the four-byte chains by hash: a count of history positions
+  // (quadClock_ is the current position's), 0 for none.
+  std::unique_ptr<uint32_t[]> quadHead_;
+  // Distance from a position back to the previous one of its four-byte
+  // chain; 0 ends the chain.
+  std::unique_ptr<uint16_t[]> quadStep_;
+  uint32_t quadClock_ = 0;
+  // Hashes of the three positions before the current one, taken before a
+  // collapsed stretch rewrites their bytes.
+  uint32_t quadOld_[3] = {};
 };
 
 }  // namespace zaq

@@ -41,7 +41,9 @@ struct Pass1::Impl {
         source(new uint8_t[kSourceBytes + 8]()),
         dictionary(new uint8_t[kMaxDictionary]),
         records{std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk]),
-                std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])} {}
+                std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])} {
+    finder.SetUnboundedWalks(budget >= 65535);
+  }
 
   void Run(PackSource& src, uint32_t length, BlockIo& tokens, EntryChecksum& sum, PackProgress* progress);
 

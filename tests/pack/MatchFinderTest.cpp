@@ -96,5 +96,96 @@ TEST(MatchFinder, SearchesInRepeatingHistoryFindWhatEveryPositionGives) {
   }
 }
 
+// Input for the walk comparison: words of a small alphabet (many positions
+// share three bytes and differ in the fourth), copies near and far, runs.
+std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
+  std::vector<uint8_t> v;
+  while (v.size() < n) {
+    const unsigned kind = rng() % 8;
+    if (kind < 4) {
+      for (unsigned k = 2 + rng() % 40; k; --k) v.push_back(static_cast<uint8_t>('a' + rng() % alphabet));
+    } else if (kind == 4) {
+      v.insert(v.end(), 2 + rng() % 30, static_cast<uint8_t>('a' + rng() % alphabet));
+    } else if (kind == 7 && v.size() > 65540) {
+      // From the oldest positions, whose first bytes the look-ahead has
+      // already overwritten.
+      const size_t from = v.size() - 65531 - rng() % 5;
+      for (size_t k = 0, len = 4 + rng() % 40; k < len; ++k) v.push_back(v[from + k]);
+    } else if (v.size() > 100) {
+      const size_t back = 1 + rng() % std::min<size_t>(v.size(), kind == 5 ? 70000 : 400);
+      const size_t from = v.size() - back;
+      for (size_t k = 0, len = 4 + rng() % 300; k < len; ++k) v.push_back(v[from + k]);
+    }
+  }
+  v.resize(n);
+  return v;
+}
+
+// Drives two finders through the same history the way pass 1 does (runs,
+// searches at every position, now and then a collapsed stretch left out of
+// the history), one passing positions by the four-byte chains: every search
+// must add the same candidates.
+TEST(MatchFinder, FourByteChainsFindWhatTheTripleChainsFind) {
+  std::mt19937 rng(11);
+  struct Case {
+    size_t size;
+    unsigned alphabet;
+    unsigned collapseEvery;  // 0: never
+    uint32_t dictionary;
+  };
+  const Case cases[] = {{150000, 3, 0, 0}, {150000, 6, 400, 0}, {90000, 26, 0, 30000}, {140000, 2, 150, 65532}};
+  for (const Case& c : cases) {
+    const auto data = WalkInput(rng, c.size, c.alphabet);
+    const auto dict = WalkInput(rng, c.dictionary, c.alphabet);
+    MatchFinder plain(1, 3), quad(1, 3);
+    quad.SetUnboundedWalks(true);
+    for (MatchFinder* f : {&plain, &quad}) f->Start(data.data(), 4, dict.data(), c.dictionary);
+    bool pending = false;
+    uint8_t collapsedFirst = 0;
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (uint32_t p = 0; p < n;) {
+      const uint32_t avail = n - p;
+      const uint32_t maxLength = std::min<uint32_t>(avail, 65535);
+      if (pending) {
+        for (MatchFinder* f : {&plain, &quad}) {
+          f->SetLookahead(&data[p], avail);
+          f->ReenterBeforeCollapse(collapsedFirst);
+        }
+        pending = false;
+      }
+      const bool isRun = avail >= 2 && data[p] == data[p + 1];
+      if (!isRun && avail >= 3)
+        for (MatchFinder* f : {&plain, &quad}) f->InsertCurrent();
+      if (avail >= 4) {
+        uint32_t run = 0;
+        while (isRun && run < maxLength && data[p + run] == data[p]) ++run;
+        const uint32_t best = rng() % 4 ? 0 : rng() % 40;
+        CandidateRing found[2];
+        for (int i = 0; i < 2; ++i) {
+          MatchFinder& f = i ? quad : plain;
+          if (isRun)
+            f.RunSearch(&data[p], run, maxLength, 65535, found[i]);
+          else
+            f.FullSearch(&data[p], maxLength, best, 65535, found[i]);
+        }
+        ASSERT_EQ(found[0].Count(), found[1].Count()) << "position " << p << " alphabet " << c.alphabet;
+        for (unsigned k = 0; k < found[0].Count(); ++k) {
+          ASSERT_EQ(found[0].At(k).length, found[1].At(k).length) << "position " << p;
+          ASSERT_EQ(found[0].At(k).distance, found[1].At(k).distance) << "position " << p;
+        }
+        if (c.collapseEvery && !isRun && avail > 400 && rng() % c.collapseEvery == 0) {
+          for (MatchFinder* f : {&plain, &quad}) f->UndoInsertCurrent();
+          collapsedFirst = data[p];
+          pending = true;
+          p += 20 + rng() % 300;
+          continue;
+        }
+      }
+      for (MatchFinder* f : {&plain, &quad}) f->Advance(&data[p + 4], p + 4 < n);
+      ++p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zaq
