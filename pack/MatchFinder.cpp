@@ -159,7 +159,7 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
     // A position entered again while it heads its own pair chain would
     // link to itself and end that chain there; the four-byte chains would
     // pass it. Not reached by pass 1, which takes such a position out first.
-    if (old == pos) quadLive_ = false;
+    if (old == pos && pos != 0) quadLive_ = false;
   }
 }
 
