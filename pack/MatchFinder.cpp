@@ -57,6 +57,8 @@ constexpr unsigned kQuadBits = 16;
 // a new entry's count stays far from the previous entry's.
 constexpr uint32_t kQuadClockStart = 1u << 18;
 constexpr uint32_t kQuadClockLimit = 0xF0000000u;
+// A three-byte head taken back: older positions with the bytes may exist.
+constexpr uint32_t kHeadUnknown = 1;
 
 }  // namespace
 
@@ -68,7 +70,8 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       pair_(new uint16_t[kHistory]()),
       triple_(new uint16_t[kHistory]()),
       quadHead_(new uint32_t[1u << kQuadBits]()),
-      quadStep_(new uint16_t[kHistory]()) {
+      quadStep_(new uint16_t[kHistory]()),
+      tripleHead_(new uint32_t[1u << kQuadBits]()) {
   // A link is read only once its bit in skipSet_ is set, after it was written.
   for (auto& s : skip_) s.reset(new uint32_t[kHistory]);
 }
@@ -86,6 +89,7 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
   quadClock_ += 2 * kHistory;
   if (quadClock_ >= kQuadClockLimit) {
     std::memset(quadHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
+    std::memset(tripleHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
     quadClock_ = kQuadClockStart;
   }
   quadLive_ = quadOn_;
@@ -114,7 +118,10 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
   if (++quadClock_ == kQuadClockLimit) {
     // Counts back to the start, heads kept at their distances.
     const uint32_t shift = quadClock_ - kQuadClockStart;
-    for (uint32_t i = 0; i < 1u << kQuadBits; ++i) quadHead_[i] = quadHead_[i] > shift ? quadHead_[i] - shift : 0;
+    for (uint32_t i = 0; i < 1u << kQuadBits; ++i) {
+      quadHead_[i] = quadHead_[i] > shift ? quadHead_[i] - shift : 0;
+      if (tripleHead_[i] != kHeadUnknown) tripleHead_[i] = tripleHead_[i] > shift ? tripleHead_[i] - shift : 0;
+    }
     quadClock_ = kQuadClockStart;
   }
 }
@@ -122,6 +129,7 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
 void MatchFinder::SetLookahead(const uint8_t* src, uint32_t avail) {
   if (quadLive_)
     for (unsigned k = 1; k <= 3; ++k) quadOld_[k - 1] = QuadHash(&ring_[static_cast<uint16_t>(hpos_ - k)]);
+  for (unsigned k = 1; k <= 2; ++k) tripleOld_[k - 1] = TripleHash(&ring_[static_cast<uint16_t>(hpos_ - k)]);
   for (uint32_t i = 0; i < 4 && i < avail; ++i) {
     const uint16_t w = static_cast<uint16_t>(hpos_ + i);
     const uint16_t oldKey = Key(&ring_[w]);
@@ -152,7 +160,11 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   const uint16_t old = head_[key];
   head_[key] = pos;
   pair_[pos] = old;
-  triple_[pos] = FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
+  const uint32_t hash = TripleHash(&ring_[pos]);
+  const int32_t known = tripleHeadsOn_ ? TripleFromHead(pos, key, hash, validBack < 65535 ? validBack : 65535) : -1;
+  triple_[pos] = known >= 0 ? static_cast<uint16_t>(known)
+                            : FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
+  tripleHead_[hash] = ClockOf(pos);
   ForgetSkips(pos);
   if (quadLive_) {
     QuadPush(pos);
@@ -163,10 +175,40 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   }
 }
 
+uint32_t MatchFinder::TripleHash(const uint8_t* p) {
+  return ((Load4(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kQuadBits);
+}
+
+int32_t MatchFinder::TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, uint32_t limit) const {
+  const uint32_t head = tripleHead_[hash];
+  // Taken back, or the position itself or a newer one (pos is entered
+  // again behind a collapsed stretch): undecided.
+  if (head == kHeadUnknown || head >= ClockOf(pos)) return -1;
+  const uint32_t back = ClockOf(pos) - head;
+  if (back > kReadableBack) {
+    // No position with the three bytes within the readable history: the
+    // pair chain finds none there, and further back only by a third byte
+    // the look-ahead has overwritten.
+    for (uint32_t d = kReadableBack + 1; d <= limit; ++d)
+      if (ring_[static_cast<uint16_t>(pos - d + 2)] == ring_[pos + 2]) return -1;
+    return 0;
+  }
+  // Within the bytes that are still the history's, the newest position
+  // with the same three bytes: the pair chain reaches it first, every
+  // newer one of the key having another third byte.
+  const uint16_t t = static_cast<uint16_t>(pos - back);
+  if ((Load4(&ring_[t]) ^ Load4(&ring_[pos])) & 0xFFFFFFu) return -1;
+  // Unless the chain ends at position 0 before it (0 is the end of a
+  // chain as well).
+  if (t == 0) return 0;
+  if (pos < back && Key(&ring_[0]) == key) return -1;
+  return t;
+}
+
 uint32_t MatchFinder::QuadHash(const uint8_t* p) { return (Load4(p) * 2654435761u) >> (32 - kQuadBits); }
 
 void MatchFinder::QuadPush(uint16_t pos) {
-  const uint32_t clock = quadClock_ - static_cast<uint16_t>(hpos_ - pos);
+  const uint32_t clock = ClockOf(pos);
   uint32_t& head = quadHead_[QuadHash(&ring_[pos])];
   const uint32_t back = clock - head;
   quadStep_[pos] = static_cast<uint16_t>(head != 0 && back > 0 && back < kHistory ? back : 0);
@@ -174,7 +216,7 @@ void MatchFinder::QuadPush(uint16_t pos) {
 }
 
 bool MatchFinder::QuadPop(uint16_t pos, uint32_t hash) {
-  const uint32_t clock = quadClock_ - static_cast<uint16_t>(hpos_ - pos);
+  const uint32_t clock = ClockOf(pos);
   if (quadHead_[hash] != clock) return false;
   quadHead_[hash] = quadStep_[pos] ? clock - quadStep_[pos] : 0;
   return true;
@@ -220,10 +262,18 @@ void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
 void MatchFinder::UndoInsertCurrent() {
   const uint16_t key = Key(&ring_[hpos_]);
   if (head_[key] == hpos_) head_[key] = pair_[hpos_];
+  uint32_t& t = tripleHead_[TripleHash(&ring_[hpos_])];
+  if (t == ClockOf(hpos_)) t = kHeadUnknown;
   if (quadLive_) QuadPop(hpos_, QuadHash(&ring_[hpos_]));
 }
 
 void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
+  // The two positions before this one hold new first bytes: no head of
+  // their old ones names them.
+  for (unsigned k = 1; k <= 2; ++k) {
+    uint32_t& t = tripleHead_[tripleOld_[k - 1]];
+    if (t == ClockOf(static_cast<uint16_t>(hpos_ - k))) t = kHeadUnknown;
+  }
   if (quadLive_) {
     // The three positions before this one hold new bytes: out of the
     // four-byte chains under their old hashes (newest first, each is then
@@ -238,6 +288,7 @@ void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
     if (ring_[x] != ring_[x + 1]) {
       const uint32_t vb = validBack_ - 2;
       triple_[x] = FindTriple(x, pair_[x], vb < 65535 ? vb : 65535, ring_[x + 2]);
+      tripleHead_[TripleHash(&ring_[x])] = ClockOf(x);
       ForgetSkips(x);
     }
   }

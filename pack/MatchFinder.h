@@ -69,6 +69,10 @@ class MatchFinder {
   // no walk has a step budget that can bind: the positions passed that way
   // are not counted.
   void SetUnboundedWalks(bool on) { quadOn_ = on; }
+  // Takes a new position's triple link from the newest position with the
+  // same three bytes where that decides it, instead of walking the pair
+  // chain (on unless turned off, as tests do for a plain reference).
+  void SetTripleHeads(bool on) { tripleHeadsOn_ = on; }
 
   uint16_t Position() const { return hpos_; }
   // Distance back to the oldest valid history position (at most 65535).
@@ -124,6 +128,12 @@ class MatchFinder {
   QuadStep NextQuad(uint16_t& cur, uint32_t& d, uint32_t quad, uint32_t limit) const;
   void Insert(uint16_t pos, uint32_t validBack);
   uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
+  // The triple link of a position being entered from the newest entered
+  // position with its first three bytes (heads by hash), where that decides
+  // it; -1 where FindTriple must walk the pair chain.
+  int32_t TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, uint32_t limit) const;
+  static uint32_t TripleHash(const uint8_t* p);
+  uint32_t ClockOf(uint16_t pos) const { return quadClock_ - static_cast<uint16_t>(hpos_ - pos); }
   uint32_t Limit() const { return validBack_ < 65535 ? validBack_ : 65535; }
   // Length of the match at distance d (bytes from index from on are
   // compared; the first from are taken as equal).
@@ -181,6 +191,13 @@ class MatchFinder {
   // Distance from a position back to the previous one of its four-byte
   // chain; 0 ends the chain.
   std::unique_ptr<uint16_t[]> quadStep_;
+  // The newest entered position by hash of the first three bytes (counts
+  // as for the four-byte heads, 0 for none), and the hashes of the two
+  // positions before the current one before a collapsed stretch rewrites
+  // them.
+  std::unique_ptr<uint32_t[]> tripleHead_;
+  uint32_t tripleOld_[2] = {};
+  bool tripleHeadsOn_ = true;
   uint32_t quadClock_ = 0;
   // Hashes of the three positions before the current one, taken before a
   // collapsed stretch rewrites their bytes.

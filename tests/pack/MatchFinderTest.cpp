@@ -123,9 +123,11 @@ std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
 
 // Drives two finders through the same history the way pass 1 does (runs,
 // searches at every position, now and then a collapsed stretch left out of
-// the history), one passing positions by the four-byte chains: every search
-// must add the same candidates.
-TEST(MatchFinder, FourByteChainsFindWhatTheTripleChainsFind) {
+// the history), one walking every chain position by position, the other
+// with its shortcuts (triple links from the three-byte heads, positions
+// passed by the four-byte chains): every search must add the same
+// candidates.
+TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
   std::mt19937 rng(11);
   struct Case {
     size_t size;
@@ -138,6 +140,7 @@ TEST(MatchFinder, FourByteChainsFindWhatTheTripleChainsFind) {
     const auto data = WalkInput(rng, c.size, c.alphabet);
     const auto dict = WalkInput(rng, c.dictionary, c.alphabet);
     MatchFinder plain(1, 3), quad(1, 3);
+    plain.SetTripleHeads(false);
     quad.SetUnboundedWalks(true);
     for (MatchFinder* f : {&plain, &quad}) f->Start(data.data(), 4, dict.data(), c.dictionary);
     bool pending = false;
