@@ -93,7 +93,9 @@ uint32_t ChunkParse::Run(PositionRecord* records, uint32_t chunkStart, uint32_t 
   chunkEnd_ = chunkEnd;
   while (pos < chunkEnd) {
     uint32_t m = pos;
-    while (m < chunkEnd && (records[m - chunkStart].length == 0 || (sinceMatch_ + (m - pos)) % unit_ != 0)) ++m;
+    while (m < chunkEnd &&
+           (records[m - chunkStart].length == 0 || (unit_ != 1 && (sinceMatch_ + (m - pos)) % unit_ != 0)))
+      ++m;
     if (m > pos) EmitLiterals(m - pos, out);
     pos = m;
     if (m >= chunkEnd) break;

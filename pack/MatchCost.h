@@ -17,19 +17,21 @@ class MatchCost {
   MatchCost(unsigned costConstant, unsigned unit) : constant_(costConstant), unit_(unit ? unit : 1) {}
 
   // Bits of a distance of d bytes (d >= unit).
-  unsigned DistanceBits(uint32_t d) const { return HighBitIndex(d / unit_) + constant_; }
+  unsigned DistanceBits(uint32_t d) const { return HighBitIndex(Units(d)) + constant_; }
   // Bits of the length part of a match of length bytes.
   unsigned LengthBits(uint32_t length) const {
-    const uint32_t units = length / unit_;
+    const uint32_t units = Units(length);
     return units > 240 ? 4 + HighBitIndex(units - 240) : 0;
   }
   // Gain in eighths of a match of length bytes whose distance costs
   // distanceBits; may be zero or negative.
   int32_t Gain(uint32_t length, unsigned distanceBits) const {
-    return static_cast<int32_t>(8 * (length / unit_)) - static_cast<int32_t>(distanceBits) -
+    return static_cast<int32_t>(8 * Units(length)) - static_cast<int32_t>(distanceBits) -
            static_cast<int32_t>(LengthBits(length));
   }
   unsigned Unit() const { return unit_; }
+  // Bytes counted in units (no division for the common unit of one byte).
+  uint32_t Units(uint32_t bytes) const { return unit_ == 1 ? bytes : bytes / unit_; }
 
  private:
   unsigned constant_;

@@ -464,7 +464,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         sinceAnchor = 0;
       }
     }
-    if (examine && d % unit_ == 0) {
+    if (examine && (unit_ == 1 || d % unit_ == 0)) {
       if (j4 >= maxLength) {
         // The three known bytes are all that is left.
         bool prefixOk = true;
@@ -509,7 +509,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // examined, turned down and made the anchor one after the other. They
     // are passed at once; the budget never binds at 65535 steps (no chain
     // within reach is that long), and the bytes compared lie in the history.
-    if (examine && d % unit_ == 0 && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
+    if (examine && (unit_ == 1 || d % unit_ == 0) && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
         level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 && best >= kSkipEnd[level] - 1 &&
         best < maxLength && best + 2 <= d) {
       const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;

@@ -163,7 +163,7 @@ void Pass1::Impl::Search(uint32_t chunkStart, uint32_t stop) {
     PositionRecord& rec = current[p - chunkStart];
     const bool longMatch = carried.length >= collapseLength && carried.length > 3;
     const bool triggered = carried.length <= 3 || rec.searchHere || longMatch;
-    const bool canSearch = avail >= 4 && entryPos % unit == 0;
+    const bool canSearch = avail >= 4 && (unit == 1 || entryPos % unit == 0);
     const bool search = canSearch && (triggered || windowLeft > 0);
     if (search && triggered)
       windowLeft = kWindow;
