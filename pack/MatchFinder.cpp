@@ -1,6 +1,7 @@
 #include "pack/MatchFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -45,6 +46,19 @@ constexpr int kSkipLowest = 1;
 // Walks with a smaller step budget stay short enough without the levels.
 constexpr uint32_t kSkipBudget = 64;
 constexpr uint16_t kSkipNone = 0xFFFF;
+
+// The highest level whose bytes end within n bytes of the string (-1 for
+// none), by table.
+constexpr auto kLevelWithin = [] {
+  std::array<int8_t, 20> t{};
+  for (uint32_t n = 0; n < 20; ++n) {
+    t[n] = -1;
+    for (unsigned l = 0; l < sizeof kSkipEnd / sizeof kSkipEnd[0]; ++l)
+      if (kSkipEnd[l] <= n) t[n] = static_cast<int8_t>(l);
+  }
+  return t;
+}();
+inline int LevelWithin(uint32_t n) { return kLevelWithin[n < 19 ? n : 19]; }
 
 inline uint32_t Load4(const uint8_t* p) {
   uint32_t x;
@@ -535,8 +549,8 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     if (!anchored || sinceAnchor == 0) {
       int top = -1;
       if (best < maxLength && budget >= kSkipBudget) {
-        for (int l = kSkipLevels - 1; l >= 0 && top < 0; --l)
-          if (best + 1 >= from + kSkipEnd[l] && d >= from + kSkipEnd[l]) top = l;
+        const uint32_t byBest = best + 1 >= from ? best + 1 - from : 0;
+        top = LevelWithin(std::min(byBest, d >= from ? d - from : 0));
       }
       if (top > level || (top >= 0 && !anchored)) {
         if (!haveKey) makeKey();
@@ -544,8 +558,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         // The highest allowed level at which cur can be the anchor (a walk
         // without an anchor learns nothing for later walks), else the
         // highest allowed level.
-        int pick = top;
-        while (pick >= 0 && agree < kSkipEnd[pick]) --pick;
+        int pick = std::min(top, LevelWithin(agree));
         if (anchored && pick <= level) pick = level;
         const int want = pick >= 0 ? pick : top;
         if (want != level) {
