@@ -86,8 +86,6 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       quadHead_(new uint32_t[1u << kQuadBits]()),
       quadStep_(new uint16_t[kHistory]()),
       tripleHead_(new uint32_t[1u << kQuadBits]()) {
-  // A link is read only once its bit in skipSet_ is set, after it was written.
-  for (auto& s : skip_) s.reset(new uint32_t[kHistory]);
 }
 
 MatchFinder::~MatchFinder() = default;
@@ -489,7 +487,11 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         }
         break;
       }
-      const bool fourth = MatchByte(d, src, j4) == src[j4];
+      // Where all the bytes the agreement compared lie in the history and it
+      // found a difference, the match is as long as the agreement.
+      const uint32_t known =
+          level >= 0 && agree < 19 && d >= from + 19 && from + 19 <= maxLength ? from + agree : 0;
+      const bool fourth = known ? agree >= 4 : MatchByte(d, src, j4) == src[j4];
       // The first position is a candidate of the bytes already known to
       // match (three, or the run and two more) unless its next byte
       // matches as well; then it is compared in full like the others.
@@ -502,14 +504,15 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       bool candidate = fourth;
       if (candidate && best >= 6) {
         if (best >= maxLength) break;
-        candidate = MatchByte(d, src, best - 1) == src[best - 1] && MatchByte(d, src, best) == src[best];
+        candidate = known ? known > best
+                          : MatchByte(d, src, best - 1) == src[best - 1] && MatchByte(d, src, best) == src[best];
       }
       if (candidate && prefixRun) {
         candidate = MatchByte(d, src, 0) == src[0];
         for (uint32_t j = 1; j < prefixRun && candidate; ++j) candidate = MatchByte(d, src, j) == src[0];
       }
       if (candidate) {
-        const uint32_t len = MatchLength(d, src, j4 + 1, maxLength);
+        const uint32_t len = known ? known : MatchLength(d, src, j4 + 1, maxLength);
         if (len > best && len >= minLength_) {
           ring.Add(len, d);
           best = len;
@@ -578,8 +581,9 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       bool ends = false, jumped = false;
       const int lowest = anchored && sinceAnchor == 0 ? level : kSkipLowest;
       for (int j = level; j >= lowest && !ends && !jumped; --j) {
-        if (agree < kSkipEnd[j] || !(skipSet_[cur] >> j & 1)) continue;
-        const uint32_t link = skip_[j][cur];
+        if (agree < kSkipEnd[j]) continue;
+        const uint32_t link = skips_[cur].link[j];
+        if (link == 0) continue;
         const uint32_t steps = link >> 16;
         if (steps == kSkipNone) {
           ends = true;

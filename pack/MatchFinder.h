@@ -156,19 +156,19 @@ class MatchFinder {
                    bool firstByKnown) const;
 
   // Skip links over the triple chains, filled in by full searches and
-  // reused by later ones. For level l and a position a, skip_[l][a] holds a
-  // later position t of a's triple chain (low 16 bits) and the number of
-  // chain steps from a to t (high 16 bits): no position strictly between
-  // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. A link is known only
-  // while its level's bit in skipSet_[a] is set; steps 0xFFFF: no later
-  // position of the chain has them.
+  // reused by later ones. For level l and a position a, skips_[a].link[l]
+  // holds a later position t of a's triple chain (low 16 bits) and the
+  // number of chain steps from a to t (high 16 bits): no position strictly
+  // between them has bytes 3 to kSkipEnd[l] - 1 equal to a's. 0: not known
+  // (a link has at least one step); steps 0xFFFF: no later position of the
+  // chain has them. A position's links share one half cache line.
   static constexpr unsigned kSkipLevels = 8;
-  void ForgetSkips(uint16_t pos) { skipSet_[pos] = 0; }
+  struct alignas(32) SkipLinks {
+    uint32_t link[kSkipLevels];
+  };
+  void ForgetSkips(uint16_t pos) { skips_[pos] = SkipLinks{}; }
   // The links are a cache of what walks found: walks set them.
-  void SetSkip(unsigned level, uint16_t pos, uint32_t link) const {
-    skip_[level][pos] = link;
-    skipSet_[pos] = static_cast<uint8_t>(skipSet_[pos] | 1u << level);
-  }
+  void SetSkip(unsigned level, uint16_t pos, uint32_t link) const { skips_[pos].link[level] = link; }
 
   const unsigned unit_;
   const unsigned minLength_;
@@ -178,8 +178,9 @@ class MatchFinder {
   std::unique_ptr<uint16_t[]> head_;
   std::unique_ptr<uint16_t[]> pair_;
   std::unique_ptr<uint16_t[]> triple_;
-  std::unique_ptr<uint32_t[]> skip_[kSkipLevels];
-  std::unique_ptr<uint8_t[]> skipSet_{new uint8_t[65536]()};  // a bit per level that has a link
+  // Read only at positions entered since the entry started (which forgets
+  // their links), so left unset until then.
+  std::unique_ptr<SkipLinks[]> skips_{new SkipLinks[65536]};
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
 
