@@ -83,8 +83,6 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       head_(new uint16_t[kHistory]()),
       pair_(new uint16_t[kHistory]()),
       triple_(new uint16_t[kHistory]()),
-      quadHead_(new uint32_t[1u << kQuadBits]()),
-      quadStep_(new uint16_t[kHistory]()),
       tripleHead_(new uint32_t[1u << kQuadBits]()) {
 }
 
@@ -100,11 +98,13 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
   // Heads of the previous entry end up more than a history's length back.
   quadClock_ += 2 * kHistory;
   if (quadClock_ >= kQuadClockLimit) {
-    std::memset(quadHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
+    for (PrefixChain* c : {&quad_, &quint_}) std::memset(c->head.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
     std::memset(tripleHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
     quadClock_ = kQuadClockStart;
   }
   quadLive_ = quadOn_;
+  quintLive_ = quadOn_;
+  currentEntered_ = false;
   hpos_ = 0;
   validBack_ = 0;
   for (uint16_t i = 0; i < 4; ++i) WriteRing(i, i < nFirst ? first[i] : 0);
@@ -119,19 +119,22 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
 }
 
 void MatchFinder::Advance(const uint8_t* next4, bool present) {
+  if (!present) quintLive_ = false;
   if (present) {
     const uint16_t w = static_cast<uint16_t>(hpos_ + 4);
     const uint16_t oldKey = Key(&ring_[w]);
     if (head_[oldKey] == w) head_[oldKey] = 0;
     WriteRing(w, *next4);
   }
+  if (currentEntered_ && quintLive_) ChainPush(quint_, hpos_);
+  currentEntered_ = false;
   hpos_ = static_cast<uint16_t>(hpos_ + 1);
   if (validBack_ < 65535) ++validBack_;
   if (++quadClock_ == kQuadClockLimit) {
     // Counts back to the start, heads kept at their distances.
     const uint32_t shift = quadClock_ - kQuadClockStart;
     for (uint32_t i = 0; i < 1u << kQuadBits; ++i) {
-      quadHead_[i] = quadHead_[i] > shift ? quadHead_[i] - shift : 0;
+      for (PrefixChain* c : {&quad_, &quint_}) c->head[i] = c->head[i] > shift ? c->head[i] - shift : 0;
       if (tripleHead_[i] != kHeadUnknown) tripleHead_[i] = tripleHead_[i] > shift ? tripleHead_[i] - shift : 0;
     }
     quadClock_ = kQuadClockStart;
@@ -140,7 +143,12 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
 
 void MatchFinder::SetLookahead(const uint8_t* src, uint32_t avail) {
   if (quadLive_)
-    for (unsigned k = 1; k <= 3; ++k) quadOld_[k - 1] = QuadHash(&ring_[static_cast<uint16_t>(hpos_ - k)]);
+    for (unsigned k = 1; k <= 4; ++k) {
+      const uint8_t* p = &ring_[static_cast<uint16_t>(hpos_ - k)];
+      quad_.old[k - 1] = quad_.Hash(p);
+      quint_.old[k - 1] = quint_.Hash(p);
+    }
+  if (avail < 4) quintLive_ = false;
   for (unsigned k = 1; k <= 2; ++k) tripleOld_[k - 1] = TripleHash(&ring_[static_cast<uint16_t>(hpos_ - k)]);
   for (uint32_t i = 0; i < 4 && i < avail; ++i) {
     const uint16_t w = static_cast<uint16_t>(hpos_ + i);
@@ -179,7 +187,13 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   tripleHead_[hash] = ClockOf(pos);
   ForgetSkips(pos);
   if (quadLive_) {
-    QuadPush(pos);
+    ChainPush(quad_, pos);
+    // Dictionary positions have all their bytes: the current one joins the
+    // five-byte chains when it is left.
+    if (pos == hpos_)
+      currentEntered_ = true;
+    else if (quintLive_)
+      ChainPush(quint_, pos);
     // A position entered again while it heads its own pair chain would
     // link to itself and end that chain there; the four-byte chains would
     // pass it. Not reached by pass 1, which takes such a position out first.
@@ -217,43 +231,50 @@ int32_t MatchFinder::TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, u
   return t;
 }
 
-uint32_t MatchFinder::QuadHash(const uint8_t* p) { return (Load4(p) * 2654435761u) >> (32 - kQuadBits); }
+MatchFinder::PrefixChain::PrefixChain(unsigned n)
+    : mask((uint64_t{1} << 8 * n) - 1), head(new uint32_t[1u << kQuadBits]()), step(new uint16_t[kHistory]()) {}
 
-void MatchFinder::QuadPush(uint16_t pos) {
+uint32_t MatchFinder::PrefixChain::Hash(const uint8_t* p) const {
+  return static_cast<uint32_t>(((Load8(p) & mask) * 0x9E3779B97F4A7C15ull) >> (64 - kQuadBits));
+}
+
+void MatchFinder::ChainPush(PrefixChain& c, uint16_t pos) {
   const uint32_t clock = ClockOf(pos);
-  uint32_t& head = quadHead_[QuadHash(&ring_[pos])];
+  uint32_t& head = c.head[c.Hash(&ring_[pos])];
   const uint32_t back = clock - head;
-  quadStep_[pos] = static_cast<uint16_t>(head != 0 && back > 0 && back < kHistory ? back : 0);
+  c.step[pos] = static_cast<uint16_t>(head != 0 && back > 0 && back < kHistory ? back : 0);
   head = clock;
 }
 
-bool MatchFinder::QuadPop(uint16_t pos, uint32_t hash) {
+bool MatchFinder::ChainPop(PrefixChain& c, uint16_t pos, uint32_t hash) {
   const uint32_t clock = ClockOf(pos);
-  if (quadHead_[hash] != clock) return false;
-  quadHead_[hash] = quadStep_[pos] ? clock - quadStep_[pos] : 0;
+  if (c.head[hash] != clock) return false;
+  c.head[hash] = c.step[pos] ? clock - c.step[pos] : 0;
   return true;
 }
 
-MatchFinder::QuadStep MatchFinder::NextQuad(uint16_t& cur, uint32_t& d, uint32_t quad, uint32_t limit) const {
+MatchFinder::QuadStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first,
+                                               uint64_t key, uint32_t limit) const {
   uint16_t x = cur;
   uint32_t dx = d;
   bool found = false;
-  for (;;) {
-    const uint16_t step = quadStep_[x];
-    if (step == 0) break;
+  // The bytes after the first three, which the look-ahead leaves intact in
+  // the oldest positions.
+  const uint64_t tail = c.mask & ~uint64_t{0xFFFFFF};
+  for (uint16_t step = first; step != 0; step = c.step[x]) {
     const uint16_t prev = x;
     x = static_cast<uint16_t>(prev - step);
     dx += step;
     if (dx > limit) break;
     // The triple chain ends at position 0 when it holds the key there.
-    if ((x > prev || x == 0) && Key(&ring_[0]) == (quad & 0xFFFFu)) return QuadStep::kUnknown;
+    if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) return QuadStep::kUnknown;
+    const uint64_t diff = Load8(&ring_[x]) ^ key;
     if (dx > kReadableBack) {
-      // The first bytes are overwritten: the fourth byte alone cannot
-      // tell.
-      if (ring_[x + 3] == quad >> 24) return QuadStep::kUnknown;
+      // The first bytes are overwritten: the others alone cannot tell.
+      if ((diff & tail) == 0) return QuadStep::kUnknown;
       continue;
     }
-    if (Load4(&ring_[x]) == quad) {
+    if ((diff & c.mask) == 0) {
       found = true;
       break;
     }
@@ -261,7 +282,7 @@ MatchFinder::QuadStep MatchFinder::NextQuad(uint16_t& cur, uint32_t& d, uint32_t
   if (!found) {
     // A triple chain that ends tests position 0 by its bytes, entered or
     // not.
-    if (Load4(&ring_[0]) == quad) return QuadStep::kUnknown;
+    if (((Load8(&ring_[0]) ^ key) & c.mask) == 0) return QuadStep::kUnknown;
     return QuadStep::kNone;
   }
   cur = x;
@@ -276,7 +297,8 @@ void MatchFinder::UndoInsertCurrent() {
   if (head_[key] == hpos_) head_[key] = pair_[hpos_];
   uint32_t& t = tripleHead_[TripleHash(&ring_[hpos_])];
   if (t == ClockOf(hpos_)) t = kHeadUnknown;
-  if (quadLive_) QuadPop(hpos_, QuadHash(&ring_[hpos_]));
+  if (quadLive_) ChainPop(quad_, hpos_, quad_.Hash(&ring_[hpos_]));
+  currentEntered_ = false;
 }
 
 void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
@@ -287,13 +309,20 @@ void MatchFinder::ReenterBeforeCollapse(uint8_t oldFirst) {
     if (t == ClockOf(static_cast<uint16_t>(hpos_ - k))) t = kHeadUnknown;
   }
   if (quadLive_) {
-    // The three positions before this one hold new bytes: out of the
-    // four-byte chains under their old hashes (newest first, each is then
-    // the head of its chain if it is in one) and in again under the new.
-    bool in[3];
-    for (unsigned k = 1; k <= 3; ++k) in[k - 1] = QuadPop(static_cast<uint16_t>(hpos_ - k), quadOld_[k - 1]);
+    // The positions before this one whose prefixes reach it hold new bytes:
+    // out of the chains under their old hashes (newest first, each is then
+    // the head of its chain if it is in one) and in again under the new,
+    // but for the one just before, which is entered again below.
+    bool in[4];
+    for (unsigned k = 1; k <= 3; ++k) in[k - 1] = ChainPop(quad_, static_cast<uint16_t>(hpos_ - k), quad_.old[k - 1]);
     for (unsigned k = 3; k >= 2; --k)
-      if (in[k - 1]) QuadPush(static_cast<uint16_t>(hpos_ - k));
+      if (in[k - 1]) ChainPush(quad_, static_cast<uint16_t>(hpos_ - k));
+    if (quintLive_) {
+      for (unsigned k = 1; k <= 4; ++k)
+        in[k - 1] = ChainPop(quint_, static_cast<uint16_t>(hpos_ - k), quint_.old[k - 1]);
+      for (unsigned k = 4; k >= 2; --k)
+        if (in[k - 1]) ChainPush(quint_, static_cast<uint16_t>(hpos_ - k));
+    }
   }
   if (validBack_ >= 2) {
     const uint16_t x = static_cast<uint16_t>(hpos_ - 2);
@@ -408,9 +437,11 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   uint32_t examined = 0;
   uint16_t cur = first;
   bool isFirst = true;
-  // The string's first four bytes, for the four-byte chains.
+  // The string's first four and five bytes, for the prefix chains.
   const bool quadWalk = quadLive_ && from + 4 <= maxLength;
-  const uint32_t quad = quadWalk ? Load4(src + from) : 0;
+  const bool quintWalk = quadWalk && quintLive_ && from + 5 <= maxLength;
+  const uint64_t quad = quadWalk ? Load8(src + from) & quad_.mask : 0;
+  const uint64_t quint = quintWalk ? Load8(src + from) & quint_.mask : 0;
   // A full search starts at the current position, which holds the string's
   // bytes: its own four-byte chain passes the first positions that lack them.
   const bool startsHere = quadWalk && from == 0 && first == triple_[hpos_];
@@ -602,12 +633,36 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       }
       if (jumped) continue;
     }
-    if (quadWalk && level >= 0 && (agree >= 4 || (startsHere && cur == first))) {
-      // Positions whose fourth byte differs from the string's cannot beat a
-      // best length of three or more: on to the next one that has it.
-      uint16_t y = agree >= 4 ? cur : hpos_;
-      uint32_t dy = agree >= 4 ? d : 0;
-      const QuadStep r = NextQuad(y, dy, quad, limit);
+    if (quadWalk && level >= 0) {
+      // Positions without the string's first four bytes cannot beat a best
+      // length of three or more, those without five a best of four: on to
+      // the next one that has them.
+      const bool atStart = startsHere && cur == first;
+      QuadStep r = QuadStep::kUnknown;
+      uint16_t y = cur;
+      uint32_t dy = d;
+      // (The five-byte chains pass positions that have the string's fourth
+      // byte: not where the walk keeps links of the lowest level.)
+      if (quintWalk && best >= from + 4 && (level >= 1 || !anchored) && (agree >= 5 || atStart)) {
+        uint16_t firstStep;
+        if (agree >= 5) {
+          firstStep = quint_.step[cur];
+        } else {
+          // The current position joins the chain when it is left: from
+          // the head.
+          const uint32_t h = quint_.head[quint_.Hash(src)];
+          const uint32_t back = ClockOf(hpos_) - h;
+          firstStep = static_cast<uint16_t>(h != 0 && back > 0 && back < kHistory ? back : 0);
+          y = hpos_;
+          dy = 0;
+        }
+        r = NextInChain(quint_, y, dy, firstStep, quint, limit);
+      }
+      if (r == QuadStep::kUnknown && (agree >= 4 || atStart)) {
+        y = agree >= 4 ? cur : hpos_;
+        dy = agree >= 4 ? d : 0;
+        r = NextInChain(quad_, y, dy, quad_.step[y], quad, limit);
+      }
       if (r == QuadStep::kFound) {
         cur = y;
         d = dy;

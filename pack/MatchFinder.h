@@ -112,20 +112,31 @@ class MatchFinder {
 
  private:
   void WriteRing(uint16_t pos, uint8_t b);
-  // Four-byte chains: every entered position is also linked to the
-  // previous entered position whose first four bytes hash alike. They find,
-  // for a position that has the string's first four bytes, the next one on
-  // its triple chain that has them too, without passing the ones between.
-  static uint32_t QuadHash(const uint8_t* p);
-  void QuadPush(uint16_t pos);
+  // Prefix chains (of four and of five bytes): every entered position is
+  // also linked to the previous entered position whose first bytes hash
+  // alike. They find, for a position that has the string's first bytes,
+  // the next one on its triple chain that has them too, without passing
+  // the ones between. A position joins the five-byte chain when it is
+  // left, its fifth byte being look-ahead until then.
+  struct PrefixChain {
+    explicit PrefixChain(unsigned n);
+    uint32_t Hash(const uint8_t* p) const;
+    const uint64_t mask;  // the prefix's bytes in a little-endian word
+    std::unique_ptr<uint32_t[]> head;  // by hash: a count of history positions (ClockOf), 0 for none
+    std::unique_ptr<uint16_t[]> step;  // back to the previous one of the chain; 0 ends it
+    uint32_t old[4] = {};              // hashes taken before a collapsed stretch rewrote the bytes
+  };
+  void ChainPush(PrefixChain& c, uint16_t pos);
   // Takes pos off the head of the chain of hash; false if it is not there.
-  bool QuadPop(uint16_t pos, uint32_t hash);
+  bool ChainPop(PrefixChain& c, uint16_t pos, uint32_t hash);
   enum class QuadStep { kFound, kNone, kUnknown };
-  // From cur (at distance d, its first four bytes the string's, quad), the
-  // next position of its triple chain with those bytes: kFound sets cur and
-  // d to it; kNone: the chain holds no more within the limit; kUnknown: a
-  // case the four-byte chains do not decide (the caller walks on).
-  QuadStep NextQuad(uint16_t& cur, uint32_t& d, uint32_t quad, uint32_t limit) const;
+  // From cur (at distance d, with the string's prefix key), the next
+  // position of its triple chain with those bytes, the chain's first step
+  // being first: kFound sets cur and d to it; kNone: the chain holds no
+  // more within the limit; kUnknown: a case the chain does not decide (the
+  // caller walks on).
+  QuadStep NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first, uint64_t key,
+                       uint32_t limit) const;
   void Insert(uint16_t pos, uint32_t validBack);
   uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
   // The triple link of a position being entered from the newest entered
@@ -185,13 +196,10 @@ class MatchFinder {
   uint32_t validBack_ = 0;
 
   bool quadOn_ = false;
-  bool quadLive_ = false;  // for the current entry
-  // Heads of the four-byte chains by hash: a count of history positions
-  // (quadClock_ is the current position's), 0 for none.
-  std::unique_ptr<uint32_t[]> quadHead_;
-  // Distance from a position back to the previous one of its four-byte
-  // chain; 0 ends the chain.
-  std::unique_ptr<uint16_t[]> quadStep_;
+  bool quadLive_ = false;   // for the current entry
+  bool quintLive_ = false;  // the five-byte chains too (off where the look-ahead ends)
+  bool currentEntered_ = false;
+  PrefixChain quad_{4}, quint_{5};
   // The newest entered position by hash of the first three bytes (counts
   // as for the four-byte heads, 0 for none), and the hashes of the two
   // positions before the current one before a collapsed stretch rewrites
@@ -199,10 +207,7 @@ class MatchFinder {
   std::unique_ptr<uint32_t[]> tripleHead_;
   uint32_t tripleOld_[2] = {};
   bool tripleHeadsOn_ = true;
-  uint32_t quadClock_ = 0;
-  // Hashes of the three positions before the current one, taken before a
-  // collapsed stretch rewrites their bytes.
-  uint32_t quadOld_[3] = {};
+  uint32_t quadClock_ = 0;  // counts history positions (the current one's)
 };
 
 }  // namespace zaq
