@@ -39,9 +39,7 @@ class Pass2Dictionary {
         links_(new uint16_t[kSize]),
         keys_(new uint16_t[kSize]),
         threadHeads_(new uint16_t[kThreadHeads]),
-        threadLinks_(new uint16_t[kSize]),
-        eightHeads_(new uint32_t[kEightHeads]),
-        eightSteps_(new uint16_t[kSize]) {
+        threadLinks_(new uint16_t[kSize]) {
     for (auto& s : skips_) s.reset(new uint16_t[kSize]);
   }
 
@@ -53,8 +51,6 @@ class Pass2Dictionary {
     std::memset(keys_.get(), 0, kSize * sizeof(uint16_t));
     std::memset(threadHeads_.get(), 0, kThreadHeads * sizeof(uint16_t));
     std::memset(threadLinks_.get(), 0, kSize * sizeof(uint16_t));
-    std::memset(eightHeads_.get(), 0, kEightHeads * sizeof(uint32_t));
-    clock_ = kClockStart;
     pos_ = 0;
     entered_ = 0;
     hasLast_ = false;
@@ -70,9 +66,6 @@ class Pass2Dictionary {
     pos_ = p;
     entered_ = entered;
     sinceRekey_ = 0;  // the threads hold the later entries too
-    // The eight-byte chains start again: they are read only once every
-    // position within reach has been entered since (KeysExact).
-    std::memset(eightHeads_.get(), 0, kEightHeads * sizeof(uint32_t));
   }
 
   // Enters the current position with its byte b0 followed by b1.
@@ -83,8 +76,6 @@ class Pass2Dictionary {
     if (pos_ < 24) ring_[kSize + pos_] = b0;
     Link(pos_, static_cast<uint16_t>(b0 | (b1 << 8)));
     if (entered_ >= 2) Thread(static_cast<uint16_t>(pos_ - 2), b0);
-    if (entered_ >= 7) JoinEight(static_cast<uint16_t>(pos_ - 7));
-    if (++clock_ == kClockLimit) Rebase();
     pos_ = static_cast<uint16_t>(pos_ + 1);
     if (entered_ < kSize) ++entered_;
     if (sinceRekey_ < kSize) ++sinceRekey_;
@@ -114,18 +105,6 @@ class Pass2Dictionary {
   }
   uint16_t ThreadHead(uint16_t thread) const { return threadHeads_[thread]; }
   uint16_t ThreadLinkOf(uint16_t p) const { return threadLinks_[p]; }
-
-  // Eight-byte chains: every position whose first eight bytes are entered
-  // is linked to the previous one whose first eight bytes hash alike. The
-  // distance back from the current position to the newest one that hashes
-  // like the eight bytes at s (0 for none).
-  uint32_t EightHeadDistance(const uint8_t* s) const {
-    const uint32_t h = eightHeads_[EightHash(s)];
-    const uint32_t back = clock_ - h;
-    return h != 0 && back < kSize ? back : 0;
-  }
-  // The distance from p back to the previous position of its chain (0 ends it).
-  uint16_t EightStepOf(uint16_t p) const { return eightSteps_[p]; }
 
   // Positions from ring position p back along the chain.
   uint16_t Head(uint16_t key) const { return heads_[key]; }
@@ -158,28 +137,6 @@ class Pass2Dictionary {
     skipSet_[p] = 0;
   }
 
-  static constexpr uint32_t kEightHeads = 65536;
-  static constexpr uint32_t kClockStart = 1u << 18;
-  static constexpr uint32_t kClockLimit = 0xF0000000u;
-  static uint32_t EightHash(const uint8_t* p) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    return static_cast<uint32_t>((x * 0x9E3779B97F4A7C15ull) >> 48);
-  }
-  // p's eighth byte has just been entered (clock_ counts the current position).
-  void JoinEight(uint16_t p) {
-    const uint32_t clock = clock_ - 7;
-    uint32_t& head = eightHeads_[EightHash(&ring_[p])];
-    const uint32_t back = clock - head;
-    eightSteps_[p] = static_cast<uint16_t>(head != 0 && back > 0 && back < kSize ? back : 0);
-    head = clock;
-  }
-  void Rebase() {
-    const uint32_t shift = clock_ - kClockStart;
-    for (uint32_t i = 0; i < kEightHeads; ++i) eightHeads_[i] = eightHeads_[i] > shift ? eightHeads_[i] - shift : 0;
-    clock_ = kClockStart;
-  }
-
   void Thread(uint16_t p, uint8_t third) {
     const uint16_t t = ThreadOf(keys_[p], third);
     threadLinks_[p] = threadHeads_[t];
@@ -192,9 +149,6 @@ class Pass2Dictionary {
   std::unique_ptr<uint16_t[]> keys_;
   std::unique_ptr<uint16_t[]> threadHeads_;
   std::unique_ptr<uint16_t[]> threadLinks_;
-  std::unique_ptr<uint32_t[]> eightHeads_;  // by hash: the position's count (clock_), 0 for none
-  std::unique_ptr<uint16_t[]> eightSteps_;
-  uint32_t clock_ = kClockStart;  // counts entered positions (the current one's)
   std::unique_ptr<uint16_t[]> skips_[kSkipLevels];
   std::unique_ptr<uint16_t[]> skipSet_{new uint16_t[kSize]()};  // a bit per level that has a link
   uint16_t pos_ = 0;

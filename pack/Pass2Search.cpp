@@ -44,10 +44,6 @@ uint32_t RunBefore(const Pass2Dictionary& dict, const uint8_t* s, uint16_t p, ui
 
 uint32_t Limit(const Pass2Dictionary& dict) { return std::min<uint32_t>(kMaxDistance, dict.Entered()); }
 
-// A ring filled three bytes ahead keeps every byte of a candidate up to this
-// distance.
-constexpr uint32_t kReadable = 65532;
-
 }  // namespace
 
 // Candidate q at distance d: the third byte, the last two, then the rest;
@@ -210,12 +206,7 @@ bool Pass2Search::WalkThread(const Pass2Dictionary& dict, const uint8_t* s, uint
   uint16_t q = dict.ThreadHead(thread);
   uint32_t d = Step(here, q);
   if (d < 3) return false;  // a head left from before the ring came round
-  // A string of eight bytes or more is held only where its first eight
-  // bytes are: from the distance where those are all entered history, the
-  // eight-byte chain passes the others (up to where a ring filled ahead
-  // would have overwritten a candidate's first bytes).
-  const bool byEight = l >= 8;
-  while (d <= limit && !(byEight && d >= 8)) {
+  while (d <= limit) {
     const uint16_t k = dict.KeyOf(q);
     const uint8_t t = ring[q + 2];
     if (k == key && t == third) {
@@ -232,37 +223,6 @@ bool Pass2Search::WalkThread(const Pass2Dictionary& dict, const uint8_t* s, uint
     const uint16_t next = dict.ThreadLinkOf(q);
     d += Step(q, next);
     q = next;
-  }
-  if (!byEight || d > limit) return false;
-  uint64_t first8;
-  std::memcpy(&first8, s, 8);
-  const auto accepts = [&](uint16_t p, uint32_t dp) {
-    if (dict.KeyOf(p) != key || ring[p + 2] != third) return false;
-    uint64_t x;
-    std::memcpy(&x, ring + p + 3, 8);
-    return (dp < 11 || ((x ^ next8) & mask8) == 0) && Multiple(dp) && Accept(dict, s, l, p, dp);
-  };
-  const uint32_t readable = std::min(limit, kReadable);
-  uint32_t dp = dict.EightHeadDistance(s);
-  uint16_t p = static_cast<uint16_t>(here - dp);
-  while (dp != 0 && dp <= readable) {
-    uint64_t x;
-    std::memcpy(&x, ring + p, 8);
-    if (x == first8 && accepts(p, dp)) {
-      distance = dp;
-      return true;
-    }
-    const uint16_t step = dict.EightStepOf(p);
-    if (step == 0) break;
-    dp += step;
-    p = static_cast<uint16_t>(p - step);
-  }
-  // The oldest positions, as the thread holds them.
-  for (uint32_t dt = std::max(readable, 7u) + 1; dt <= limit; ++dt) {
-    if (accepts(static_cast<uint16_t>(here - dt), dt)) {
-      distance = dt;
-      return true;
-    }
   }
   return false;
 }
