@@ -79,11 +79,11 @@ constexpr uint32_t kHeadUnknown = 1;
 MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
     : unit_(unit ? unit : 1),
       minLength_(minLength),
-      ring_(new uint8_t[2 * kHistory + 8]()),
-      head_(new uint16_t[kHistory]()),
-      pair_(new uint16_t[kHistory]()),
-      triple_(new uint16_t[kHistory]()),
-      tripleHead_(new uint32_t[1u << kQuadBits]()) {
+      ring_(MakeZeroed<uint8_t>(2 * kHistory + 8)),
+      head_(MakeZeroed<uint16_t>(kHistory)),
+      pair_(MakeZeroed<uint16_t>(kHistory)),
+      triple_(MakeZeroed<uint16_t>(kHistory)),
+      tripleHead_(MakeZeroed<uint32_t>(1u << kQuadBits)) {
 }
 
 MatchFinder::~MatchFinder() = default;
@@ -94,7 +94,8 @@ void MatchFinder::WriteRing(uint16_t pos, uint8_t b) {
 }
 
 void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n) {
-  std::memset(head_.get(), 0, kHistory * sizeof(uint16_t));
+  if (headsUsed_) std::memset(head_.get(), 0, kHistory * sizeof(uint16_t));
+  headsUsed_ = false;
   // Heads of the previous entry end up more than a history's length back.
   quadClock_ += 2 * kHistory;
   if (quadClock_ >= kQuadClockLimit) {
@@ -179,6 +180,7 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   const uint16_t key = Key(&ring_[pos]);
   const uint16_t old = head_[key];
   head_[key] = pos;
+  headsUsed_ = true;
   pair_[pos] = old;
   const uint32_t hash = TripleHash(&ring_[pos]);
   const int32_t known = tripleHeadsOn_ ? TripleFromHead(pos, key, hash, validBack < 65535 ? validBack : 65535) : -1;
@@ -232,7 +234,7 @@ int32_t MatchFinder::TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, u
 }
 
 MatchFinder::PrefixChain::PrefixChain(unsigned n)
-    : mask((uint64_t{1} << 8 * n) - 1), head(new uint32_t[1u << kQuadBits]()), step(new uint16_t[kHistory]()) {}
+    : mask((uint64_t{1} << 8 * n) - 1), head(MakeZeroed<uint32_t>(1u << kQuadBits)), step(MakeZeroed<uint16_t>(kHistory)) {}
 
 uint32_t MatchFinder::PrefixChain::Hash(const uint8_t* p) const {
   return static_cast<uint32_t>(((Load8(p) & mask) * 0x9E3779B97F4A7C15ull) >> (64 - kQuadBits));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "zaq/ZeroedArray.h"
+
 namespace zaq {
 
 struct Candidate {
@@ -122,8 +124,8 @@ class MatchFinder {
     explicit PrefixChain(unsigned n);
     uint32_t Hash(const uint8_t* p) const;
     const uint64_t mask;  // the prefix's bytes in a little-endian word
-    std::unique_ptr<uint32_t[]> head;  // by hash: a count of history positions (ClockOf), 0 for none
-    std::unique_ptr<uint16_t[]> step;  // back to the previous one of the chain; 0 ends it
+    ZeroedArray<uint32_t> head;  // by hash: a count of history positions (ClockOf), 0 for none
+    ZeroedArray<uint16_t> step;  // back to the previous one of the chain; 0 ends it
     uint32_t old[4] = {};              // hashes taken before a collapsed stretch rewrote the bytes
   };
   void ChainPush(PrefixChain& c, uint16_t pos);
@@ -185,10 +187,11 @@ class MatchFinder {
   const unsigned minLength_;
   // The history, mirrored once so that a string starting anywhere in it
   // reads contiguously.
-  std::unique_ptr<uint8_t[]> ring_;
-  std::unique_ptr<uint16_t[]> head_;
-  std::unique_ptr<uint16_t[]> pair_;
-  std::unique_ptr<uint16_t[]> triple_;
+  ZeroedArray<uint8_t> ring_;
+  ZeroedArray<uint16_t> head_;
+  ZeroedArray<uint16_t> pair_;
+  ZeroedArray<uint16_t> triple_;
+  bool headsUsed_ = false;  // since the heads were last cleared
   // Read only at positions entered since the entry started (which forgets
   // their links), so left unset until then.
   std::unique_ptr<SkipLinks[]> skips_{new SkipLinks[65536]};
@@ -204,7 +207,7 @@ class MatchFinder {
   // as for the four-byte heads, 0 for none), and the hashes of the two
   // positions before the current one before a collapsed stretch rewrites
   // them.
-  std::unique_ptr<uint32_t[]> tripleHead_;
+  ZeroedArray<uint32_t> tripleHead_;
   uint32_t tripleOld_[2] = {};
   bool tripleHeadsOn_ = true;
   uint32_t quadClock_ = 0;  // counts history positions (the current one's)

@@ -7,6 +7,7 @@
 #include "pack/MatchCost.h"
 #include "pack/MatchFinder.h"
 #include "pack/TokenFile.h"
+#include "zaq/ZeroedArray.h"
 
 namespace zaq {
 namespace {
@@ -38,7 +39,7 @@ struct Pass1::Impl {
         cost(s.matchCost & 0xFF, unit),
         finder(unit, minLength),
         parse(cost, minLength, collapseLength),
-        source(new uint8_t[kSourceBytes + 8]()),
+        source(MakeZeroed<uint8_t>(kSourceBytes + 8)),
         dictionary(new uint8_t[kMaxDictionary]),
         records{std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk]),
                 std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])} {
@@ -72,7 +73,7 @@ struct Pass1::Impl {
   MatchFinder finder;
   ChunkParse parse;
   CandidateRing slots;
-  std::unique_ptr<uint8_t[]> source;
+  ZeroedArray<uint8_t> source;
   std::unique_ptr<uint8_t[]> dictionary;
   uint32_t dictionaryLength = 0;
   std::unique_ptr<PositionRecord[]> records[2];

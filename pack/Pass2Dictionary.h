@@ -13,9 +13,12 @@
 // is once its key can no longer change.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "zaq/ZeroedArray.h"
 
 namespace zaq {
 
@@ -34,23 +37,37 @@ class Pass2Dictionary {
   static constexpr uint32_t kThreadHeads = 65536;
 
   Pass2Dictionary()
-      : ring_(new uint8_t[kSize + 24]),
-        heads_(new uint16_t[kSize]),
-        links_(new uint16_t[kSize]),
-        keys_(new uint16_t[kSize]),
-        threadHeads_(new uint16_t[kThreadHeads]),
-        threadLinks_(new uint16_t[kSize]) {
+      : ring_(MakeZeroed<uint8_t>(kSize + 24)),
+        heads_(MakeZeroed<uint16_t>(kSize)),
+        links_(MakeZeroed<uint16_t>(kSize)),
+        keys_(MakeZeroed<uint16_t>(kSize)),
+        threadHeads_(MakeZeroed<uint16_t>(kThreadHeads)),
+        threadLinks_(MakeZeroed<uint16_t>(kSize)),
+        skipSet_(MakeZeroed<uint16_t>(kSize)) {
     for (auto& s : skips_) s.reset(new uint16_t[kSize]);
   }
 
+  // Empties the dictionary: back to all zero, clearing only what the run
+  // since the last reset wrote where that was little (the tables start out
+  // zero), so that short entries do not clear the whole tables.
   void Reset() {
-    std::memset(ring_.get(), 0, kSize + 24);
-    std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
-    std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
-    std::memset(skipSet_.get(), 0, kSize * sizeof(uint16_t));
-    std::memset(keys_.get(), 0, kSize * sizeof(uint16_t));
-    std::memset(threadHeads_.get(), 0, kThreadHeads * sizeof(uint16_t));
-    std::memset(threadLinks_.get(), 0, kSize * sizeof(uint16_t));
+    if (used_ >= kSize - 24 || touchedHeads_ > kTouchedMax || touchedThreads_ > kTouchedMax) {
+      std::memset(ring_.get(), 0, kSize + 24);
+      std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
+      std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
+      std::memset(skipSet_.get(), 0, kSize * sizeof(uint16_t));
+      std::memset(keys_.get(), 0, kSize * sizeof(uint16_t));
+      std::memset(threadHeads_.get(), 0, kThreadHeads * sizeof(uint16_t));
+      std::memset(threadLinks_.get(), 0, kSize * sizeof(uint16_t));
+    } else if (used_) {
+      for (uint32_t i = 0; i < touchedHeads_; ++i) heads_[touched_[i]] = 0;
+      for (uint32_t i = 0; i < touchedThreads_; ++i) threadHeads_[touched_[kTouchedMax + i]] = 0;
+      const uint32_t first = std::min(used_, kSize - usedFrom_);
+      ClearPositions(usedFrom_, first);
+      ClearPositions(0, used_ - first);
+    }
+    used_ = 0;
+    touchedHeads_ = touchedThreads_ = 0;
     pos_ = 0;
     entered_ = 0;
     hasLast_ = false;
@@ -70,6 +87,8 @@ class Pass2Dictionary {
 
   // Enters the current position with its byte b0 followed by b1.
   void Enter(uint8_t b0, uint8_t b1) {
+    if (used_ == 0) usedFrom_ = pos_;
+    if (used_ < kSize) ++used_;
     ring_[pos_] = b0;
     // The first bytes again behind the end, so that a string near the end
     // reads on without a wrap.
@@ -127,9 +146,27 @@ class Pass2Dictionary {
   uint32_t Entered() const { return entered_; }
 
  private:
+  // Positions [from, from + n) back to zero (n within the ring).
+  void ClearPositions(uint32_t from, uint32_t n) {
+    if (n == 0) return;
+    std::memset(ring_.get() + from, 0, n);
+    if (from < 24) std::memset(ring_.get() + kSize + from, 0, std::min<uint32_t>(n, 24 - from));
+    std::memset(links_.get() + from, 0, n * sizeof(uint16_t));
+    std::memset(skipSet_.get() + from, 0, n * sizeof(uint16_t));
+    std::memset(keys_.get() + from, 0, n * sizeof(uint16_t));
+    std::memset(threadLinks_.get() + from, 0, n * sizeof(uint16_t));
+  }
+  // A head that was zero and is set: kept (up to kTouchedMax of each kind)
+  // so that Reset can clear it alone.
+  void Touch(uint32_t& count, uint32_t base, uint16_t index) {
+    if (count < kTouchedMax) touched_[base + count] = index;
+    ++count;
+  }
+
   void Link(uint16_t p, uint16_t key) {
     lastKey_ = key;
     lastPrevious_ = heads_[key];
+    if (lastPrevious_ == 0) Touch(touchedHeads_, 0, key);
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
@@ -139,18 +176,26 @@ class Pass2Dictionary {
 
   void Thread(uint16_t p, uint8_t third) {
     const uint16_t t = ThreadOf(keys_[p], third);
+    if (threadHeads_[t] == 0) Touch(touchedThreads_, kTouchedMax, t);
     threadLinks_[p] = threadHeads_[t];
     threadHeads_[t] = p;
   }
 
-  std::unique_ptr<uint8_t[]> ring_;
-  std::unique_ptr<uint16_t[]> heads_;
-  std::unique_ptr<uint16_t[]> links_;
-  std::unique_ptr<uint16_t[]> keys_;
-  std::unique_ptr<uint16_t[]> threadHeads_;
-  std::unique_ptr<uint16_t[]> threadLinks_;
+  ZeroedArray<uint8_t> ring_;
+  ZeroedArray<uint16_t> heads_;
+  ZeroedArray<uint16_t> links_;
+  ZeroedArray<uint16_t> keys_;
+  ZeroedArray<uint16_t> threadHeads_;
+  ZeroedArray<uint16_t> threadLinks_;
+  ZeroedArray<uint16_t> skipSet_;  // a bit per level that has a link
   std::unique_ptr<uint16_t[]> skips_[kSkipLevels];
-  std::unique_ptr<uint16_t[]> skipSet_{new uint16_t[kSize]()};  // a bit per level that has a link
+  // What the run since the last reset wrote: positions from usedFrom_ on
+  // (used_ of them, counted up to kSize), and the heads set from zero.
+  static constexpr uint32_t kTouchedMax = 4096;
+  uint32_t usedFrom_ = 0;
+  uint32_t used_ = 0;
+  uint32_t touchedHeads_ = 0, touchedThreads_ = 0;
+  uint16_t touched_[2 * kTouchedMax];
   uint16_t pos_ = 0;
   uint32_t entered_ = 0;
   bool hasLast_ = false;

@@ -16,7 +16,7 @@ constexpr uint32_t BytesToParagraphs(uint32_t bytes) {
 
 WorkAreas::WorkAreas(uint32_t topBytes)
     : top_(topBytes / kParagraph),
-      arena_(std::make_unique<uint8_t[]>(std::min(top_ * kParagraph, kLargestReach))),
+      arena_(MakeZeroed<uint8_t>(std::min(top_ * kParagraph, kLargestReach))),
       arenaBytes_(std::min(top_ * kParagraph, kLargestReach)) {}
 
 bool WorkAreas::Place(uint32_t paragraphs, unsigned slot) {

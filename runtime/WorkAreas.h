@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "zaq/ZeroedArray.h"
+
 namespace zaq {
 
 class WorkAreas {
@@ -91,7 +93,7 @@ class WorkAreas {
   std::array<uint32_t, kSlotCount + 1> start_{};  // index 0 unused
   std::array<uint32_t, kSlotCount + 1> size_{};   // paragraphs; 0 = no area
   uint32_t programPart_ = 0;
-  std::unique_ptr<uint8_t[]> arena_;
+  ZeroedArray<uint8_t> arena_;
   uint32_t arenaBytes_;
 };
 

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "zaq/ZeroedArray.h"
+
 namespace zaq {
 
 class BitStore {
  public:
-  explicit BitStore(uint32_t bits) : bits_(bits), words_(new uint64_t[bits / 64 + 2]()) {}
+  explicit BitStore(uint32_t bits) : bits_(bits), words_(MakeZeroed<uint64_t>(bits / 64 + 2)) {}
   uint32_t Capacity() const { return bits_; }
   unsigned Get(uint32_t i) const { return static_cast<unsigned>(words_[i >> 6] >> (i & 63)) & 1u; }
   void Set(uint32_t i, unsigned b) {
@@ -32,7 +34,7 @@ class BitStore {
 
  private:
   uint32_t bits_;
-  std::unique_ptr<uint64_t[]> words_;
+  ZeroedArray<uint64_t> words_;
 };
 
 // Ones in a word, portably (the bit-sliced count; no table, no branch).

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "zaq/ZeroedArray.h"
+
 namespace zaq {
 
 class History {
@@ -19,7 +21,7 @@ class History {
   // their end.
   static constexpr uint32_t kSlack = 16;
 
-  History() : buf_(new uint8_t[kSize + kSlack]()) {}
+  History() : buf_(MakeZeroed<uint8_t>(kSize + kSlack)) {}
 
   // The byte back positions before the next one (1 <= back <= 65536).
   uint8_t Back(uint32_t back) const { return buf_[pos_ - back]; }
@@ -61,7 +63,7 @@ class History {
  private:
   static constexpr uint32_t kSize = 4 * kReach;
 
-  std::unique_ptr<uint8_t[]> buf_;
+  ZeroedArray<uint8_t> buf_;
   uint32_t pos_ = kReach;  // the window starts as a ring of zeros
   uint16_t ring_ = 0;
 };

@@ -27,8 +27,7 @@ SequenceDecoder::SequenceDecoder(BitReader& in, BitStore& side,
       maxSymbols_(maxSymbols),
       divisions_(new Division[maxSymbols]),
       // Room behind the longest depth for a merge's reads past a child's end.
-      merged_{std::unique_ptr<uint8_t[]>(new uint8_t[maxSymbols + 8]()),
-              std::unique_ptr<uint8_t[]>(new uint8_t[maxSymbols + 8]())},
+      merged_{MakeZeroed<uint8_t>(maxSymbols + 8), MakeZeroed<uint8_t>(maxSymbols + 8)},
       merge_(ChooseMerge()),
       shared_(new uint8_t[maxSymbols]) {
   flat5_.BuildFlat(5);

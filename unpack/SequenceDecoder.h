@@ -14,6 +14,7 @@
 #include "unpack/NodeMerge.h"
 #include "unpack/PairDecoder.h"
 #include "unpack/StreamFormat.h"
+#include "zaq/ZeroedArray.h"
 
 namespace zaq {
 
@@ -64,7 +65,7 @@ class SequenceDecoder {
   // The symbols of the internal nodes of one depth, node after node in
   // transmission order: one array for the depth being merged, one for the
   // depth below it.
-  std::unique_ptr<uint8_t[]> merged_[2];
+  ZeroedArray<uint8_t> merged_[2];
   NodeMergeFn merge_;
   std::unique_ptr<uint8_t[]> shared_;  // symbols of a table shared by several divisions
   uint32_t count_[CodeTree::kMaxNodes];  // symbols passing through each internal node
