@@ -643,9 +643,16 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       QuadStep r = QuadStep::kUnknown;
       uint16_t y = cur;
       uint32_t dy = d;
-      // (The five-byte chains pass positions that have the string's fourth
-      // byte: not where the walk keeps links of the lowest level.)
-      if (quintWalk && best >= from + 4 && (level >= 1 || !anchored) && (agree >= 5 || atStart)) {
+      // The five-byte chains pass positions that have the string's fourth
+      // byte, which a link of the lowest level may not: a walk there that
+      // takes them leaves its anchor first (the four-byte chains know what
+      // such links would).
+      const bool quintHop = quintWalk && best >= from + 4 && (agree >= 5 || atStart);
+      if (quintHop && level == 0 && anchored) {
+        leave();
+        anchored = false;
+      }
+      if (quintHop) {
         uint16_t firstStep;
         if (agree >= 5) {
           firstStep = quint_.step[cur];
