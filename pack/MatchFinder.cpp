@@ -255,7 +255,7 @@ bool MatchFinder::ChainPop(PrefixChain& c, uint16_t pos, uint32_t hash) {
   return true;
 }
 
-MatchFinder::QuadStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first,
+MatchFinder::ChainStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first,
                                                uint64_t key, uint32_t limit) const {
   uint16_t x = cur;
   uint32_t dx = d;
@@ -269,11 +269,11 @@ MatchFinder::QuadStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& c
     dx += step;
     if (dx > limit) break;
     // The triple chain ends at position 0 when it holds the key there.
-    if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) return QuadStep::kUnknown;
+    if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) return ChainStep::kUnknown;
     const uint64_t diff = Load8(&ring_[x]) ^ key;
     if (dx > kReadableBack) {
       // The first bytes are overwritten: the others alone cannot tell.
-      if ((diff & tail) == 0) return QuadStep::kUnknown;
+      if ((diff & tail) == 0) return ChainStep::kUnknown;
       continue;
     }
     if ((diff & c.mask) == 0) {
@@ -284,12 +284,12 @@ MatchFinder::QuadStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& c
   if (!found) {
     // A triple chain that ends tests position 0 by its bytes, entered or
     // not.
-    if (((Load8(&ring_[0]) ^ key) & c.mask) == 0) return QuadStep::kUnknown;
-    return QuadStep::kNone;
+    if (((Load8(&ring_[0]) ^ key) & c.mask) == 0) return ChainStep::kUnknown;
+    return ChainStep::kNone;
   }
   cur = x;
   d = dx;
-  return QuadStep::kFound;
+  return ChainStep::kFound;
 }
 
 void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
@@ -640,7 +640,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       // length of three or more, those without five a best of four: on to
       // the next one that has them.
       const bool atStart = startsHere && cur == first;
-      QuadStep r = QuadStep::kUnknown;
+      ChainStep r = ChainStep::kUnknown;
       uint16_t y = cur;
       uint32_t dy = d;
       // The five-byte chains pass positions that have the string's fourth
@@ -667,18 +667,18 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         }
         r = NextInChain(quint_, y, dy, firstStep, quint, limit);
       }
-      if (r == QuadStep::kUnknown && (agree >= 4 || atStart)) {
+      if (r == ChainStep::kUnknown && (agree >= 4 || atStart)) {
         y = agree >= 4 ? cur : hpos_;
         dy = agree >= 4 ? d : 0;
         r = NextInChain(quad_, y, dy, quad_.step[y], quad, limit);
       }
-      if (r == QuadStep::kFound) {
+      if (r == ChainStep::kFound) {
         cur = y;
         d = dy;
         if (anchored) ++sinceAnchor;
         continue;
       }
-      if (r == QuadStep::kNone) {
+      if (r == ChainStep::kNone) {
         if (anchored) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
         break;
       }

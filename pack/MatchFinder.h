@@ -66,10 +66,10 @@ class MatchFinder {
   // dict, when n > 0, is placed just before position 0 and entered.
   void Start(const uint8_t* first, uint32_t nFirst, const uint8_t* dict, uint32_t n);
 
-  // Lets walks pass the positions whose fourth byte differs from the
-  // string's in one step by the four-byte chains. Only for runs in which
-  // no walk has a step budget that can bind: the positions passed that way
-  // are not counted.
+  // Lets walks pass the positions that lack the string's fourth (or, once
+  // the best length is four, fifth) byte in one step by the prefix chains.
+  // Only for runs in which no walk has a step budget that can bind: the
+  // positions passed that way are not counted.
   void SetUnboundedWalks(bool on) { quadOn_ = on; }
   // Takes a new position's triple link from the newest position with the
   // same three bytes where that decides it, instead of walking the pair
@@ -126,18 +126,18 @@ class MatchFinder {
     const uint64_t mask;  // the prefix's bytes in a little-endian word
     ZeroedArray<uint32_t> head;  // by hash: a count of history positions (ClockOf), 0 for none
     ZeroedArray<uint16_t> step;  // back to the previous one of the chain; 0 ends it
-    uint32_t old[4] = {};              // hashes taken before a collapsed stretch rewrote the bytes
+    uint32_t old[4] = {};        // hashes taken before a collapsed stretch rewrote the bytes
   };
   void ChainPush(PrefixChain& c, uint16_t pos);
   // Takes pos off the head of the chain of hash; false if it is not there.
   bool ChainPop(PrefixChain& c, uint16_t pos, uint32_t hash);
-  enum class QuadStep { kFound, kNone, kUnknown };
+  enum class ChainStep { kFound, kNone, kUnknown };
   // From cur (at distance d, with the string's prefix key), the next
   // position of its triple chain with those bytes, the chain's first step
   // being first: kFound sets cur and d to it; kNone: the chain holds no
   // more within the limit; kUnknown: a case the chain does not decide (the
   // caller walks on).
-  QuadStep NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first, uint64_t key,
+  ChainStep NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first, uint64_t key,
                        uint32_t limit) const;
   void Insert(uint16_t pos, uint32_t validBack);
   uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
