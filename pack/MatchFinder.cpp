@@ -67,8 +67,9 @@ inline uint32_t Load4(const uint8_t* p) {
 }
 
 constexpr unsigned kQuadBits = 16;
-// The four-byte chains count positions from here, so that 0 is no head and
-// a new entry's count stays far from the previous entry's.
+// The prefix chains and the three-byte heads count positions from here, so
+// that 0 is no head and a new entry's count stays far from the previous
+// entry's.
 constexpr uint32_t kQuadClockStart = 1u << 18;
 constexpr uint32_t kQuadClockLimit = 0xF0000000u;
 // A three-byte head taken back: older positions with the bytes may exist.
@@ -197,7 +198,7 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
     else if (quintLive_)
       ChainPush(quint_, pos);
     // A position entered again while it heads its own pair chain would
-    // link to itself and end that chain there; the four-byte chains would
+    // link to itself and end that chain there; the prefix chains would
     // pass it. Not reached by pass 1, which takes such a position out first.
     if (old == pos && pos != 0) quadLive_ = false;
   }
@@ -445,7 +446,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   const uint64_t quad = quadWalk ? Load8(src + from) & quad_.mask : 0;
   const uint64_t quint = quintWalk ? Load8(src + from) & quint_.mask : 0;
   // A full search starts at the current position, which holds the string's
-  // bytes: its own four-byte chain passes the first positions that lack them.
+  // bytes: its own prefix chains pass the first positions that lack them.
   const bool startsHere = quadWalk && from == 0 && first == triple_[hpos_];
   const uint32_t j4 = from + 3;
   // cur is the chain position of the string's byte from; the skip levels
