@@ -66,12 +66,12 @@ inline uint32_t Load4(const uint8_t* p) {
   return x;
 }
 
-constexpr unsigned kQuadBits = 16;
+constexpr unsigned kHeadBits = 16;
 // The prefix chains and the three-byte heads count positions from here, so
 // that 0 is no head and a new entry's count stays far from the previous
 // entry's.
-constexpr uint32_t kQuadClockStart = 1u << 18;
-constexpr uint32_t kQuadClockLimit = 0xF0000000u;
+constexpr uint32_t kClockStart = 1u << 18;
+constexpr uint32_t kClockLimit = 0xF0000000u;
 // A three-byte head taken back: older positions with the bytes may exist.
 constexpr uint32_t kHeadUnknown = 1;
 
@@ -84,7 +84,7 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       head_(MakeZeroed<uint16_t>(kHistory)),
       pair_(MakeZeroed<uint16_t>(kHistory)),
       triple_(MakeZeroed<uint16_t>(kHistory)),
-      tripleHead_(MakeZeroed<uint32_t>(1u << kQuadBits)) {
+      tripleHead_(MakeZeroed<uint32_t>(1u << kHeadBits)) {
 }
 
 MatchFinder::~MatchFinder() = default;
@@ -98,11 +98,11 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
   if (headsUsed_) std::memset(head_.get(), 0, kHistory * sizeof(uint16_t));
   headsUsed_ = false;
   // Heads of the previous entry end up more than a history's length back.
-  quadClock_ += 2 * kHistory;
-  if (quadClock_ >= kQuadClockLimit) {
-    for (PrefixChain* c : {&quad_, &quint_}) std::memset(c->head.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
-    std::memset(tripleHead_.get(), 0, (1u << kQuadBits) * sizeof(uint32_t));
-    quadClock_ = kQuadClockStart;
+  clock_ += 2 * kHistory;
+  if (clock_ >= kClockLimit) {
+    for (PrefixChain* c : {&quad_, &quint_}) std::memset(c->head.get(), 0, (1u << kHeadBits) * sizeof(uint32_t));
+    std::memset(tripleHead_.get(), 0, (1u << kHeadBits) * sizeof(uint32_t));
+    clock_ = kClockStart;
   }
   quadLive_ = quadOn_;
   quintLive_ = quadOn_;
@@ -132,14 +132,14 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
   currentEntered_ = false;
   hpos_ = static_cast<uint16_t>(hpos_ + 1);
   if (validBack_ < 65535) ++validBack_;
-  if (++quadClock_ == kQuadClockLimit) {
+  if (++clock_ == kClockLimit) {
     // Counts back to the start, heads kept at their distances.
-    const uint32_t shift = quadClock_ - kQuadClockStart;
-    for (uint32_t i = 0; i < 1u << kQuadBits; ++i) {
+    const uint32_t shift = clock_ - kClockStart;
+    for (uint32_t i = 0; i < 1u << kHeadBits; ++i) {
       for (PrefixChain* c : {&quad_, &quint_}) c->head[i] = c->head[i] > shift ? c->head[i] - shift : 0;
       if (tripleHead_[i] != kHeadUnknown) tripleHead_[i] = tripleHead_[i] > shift ? tripleHead_[i] - shift : 0;
     }
-    quadClock_ = kQuadClockStart;
+    clock_ = kClockStart;
   }
 }
 
@@ -184,9 +184,9 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
   headsUsed_ = true;
   pair_[pos] = old;
   const uint32_t hash = TripleHash(&ring_[pos]);
-  const int32_t known = tripleHeadsOn_ ? TripleFromHead(pos, key, hash, validBack < 65535 ? validBack : 65535) : -1;
-  triple_[pos] = known >= 0 ? static_cast<uint16_t>(known)
-                            : FindTriple(pos, old, validBack < 65535 ? validBack : 65535, ring_[pos + 2]);
+  const uint32_t limit = validBack < 65535 ? validBack : 65535;
+  const int32_t known = tripleHeadsOn_ ? TripleFromHead(pos, key, hash, limit) : -1;
+  triple_[pos] = known >= 0 ? static_cast<uint16_t>(known) : FindTriple(pos, old, limit, ring_[pos + 2]);
   tripleHead_[hash] = ClockOf(pos);
   ForgetSkips(pos);
   if (quadLive_) {
@@ -205,7 +205,7 @@ void MatchFinder::Insert(uint16_t pos, uint32_t validBack) {
 }
 
 uint32_t MatchFinder::TripleHash(const uint8_t* p) {
-  return ((Load4(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kQuadBits);
+  return ((Load4(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHeadBits);
 }
 
 int32_t MatchFinder::TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, uint32_t limit) const {
@@ -235,17 +235,21 @@ int32_t MatchFinder::TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, u
 }
 
 MatchFinder::PrefixChain::PrefixChain(unsigned n)
-    : mask((uint64_t{1} << 8 * n) - 1), head(MakeZeroed<uint32_t>(1u << kQuadBits)), step(MakeZeroed<uint16_t>(kHistory)) {}
+    : mask((uint64_t{1} << 8 * n) - 1), head(MakeZeroed<uint32_t>(1u << kHeadBits)), step(MakeZeroed<uint16_t>(kHistory)) {}
 
 uint32_t MatchFinder::PrefixChain::Hash(const uint8_t* p) const {
-  return static_cast<uint32_t>(((Load8(p) & mask) * 0x9E3779B97F4A7C15ull) >> (64 - kQuadBits));
+  return static_cast<uint32_t>(((Load8(p) & mask) * 0x9E3779B97F4A7C15ull) >> (64 - kHeadBits));
+}
+
+uint16_t MatchFinder::PrefixChain::StepTo(uint32_t headClock, uint32_t clock) {
+  const uint32_t back = clock - headClock;
+  return static_cast<uint16_t>(headClock != 0 && back > 0 && back < kHistory ? back : 0);
 }
 
 void MatchFinder::ChainPush(PrefixChain& c, uint16_t pos) {
   const uint32_t clock = ClockOf(pos);
   uint32_t& head = c.head[c.Hash(&ring_[pos])];
-  const uint32_t back = clock - head;
-  c.step[pos] = static_cast<uint16_t>(head != 0 && back > 0 && back < kHistory ? back : 0);
+  c.step[pos] = PrefixChain::StepTo(head, clock);
   head = clock;
 }
 
@@ -660,9 +664,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         } else {
           // The current position joins the chain when it is left: from
           // the head.
-          const uint32_t h = quint_.head[quint_.Hash(src)];
-          const uint32_t back = ClockOf(hpos_) - h;
-          firstStep = static_cast<uint16_t>(h != 0 && back > 0 && back < kHistory ? back : 0);
+          firstStep = PrefixChain::StepTo(quint_.head[quint_.Hash(src)], clock_);
           y = hpos_;
           dy = 0;
         }

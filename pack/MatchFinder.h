@@ -123,6 +123,9 @@ class MatchFinder {
   struct PrefixChain {
     explicit PrefixChain(unsigned n);
     uint32_t Hash(const uint8_t* p) const;
+    // The step from a position (by its count) back to a head (0 for none or
+    // out of the history).
+    static uint16_t StepTo(uint32_t headClock, uint32_t clock);
     const uint64_t mask;  // the prefix's bytes in a little-endian word
     ZeroedArray<uint32_t> head;  // by hash: a count of history positions (ClockOf), 0 for none
     ZeroedArray<uint16_t> step;  // back to the previous one of the chain; 0 ends it
@@ -146,7 +149,7 @@ class MatchFinder {
   // it; -1 where FindTriple must walk the pair chain.
   int32_t TripleFromHead(uint16_t pos, uint16_t key, uint32_t hash, uint32_t limit) const;
   static uint32_t TripleHash(const uint8_t* p);
-  uint32_t ClockOf(uint16_t pos) const { return quadClock_ - static_cast<uint16_t>(hpos_ - pos); }
+  uint32_t ClockOf(uint16_t pos) const { return clock_ - static_cast<uint16_t>(hpos_ - pos); }
   uint32_t Limit() const { return validBack_ < 65535 ? validBack_ : 65535; }
   // Length of the match at distance d (bytes from index from on are
   // compared; the first from are taken as equal).
@@ -210,7 +213,7 @@ class MatchFinder {
   ZeroedArray<uint32_t> tripleHead_;
   uint32_t tripleOld_[2] = {};
   bool tripleHeadsOn_ = true;
-  uint32_t quadClock_ = 0;  // counts history positions (the current one's)
+  uint32_t clock_ = 0;  // counts history positions (the current one's)
 };
 
 }  // namespace zaq

@@ -52,16 +52,12 @@ class Pass2Dictionary {
   // zero), so that short entries do not clear the whole tables.
   void Reset() {
     if (used_ >= kSize - 24 || touchedHeads_ > kTouchedMax || touchedThreads_ > kTouchedMax) {
-      std::memset(ring_.get(), 0, kSize + 24);
       std::memset(heads_.get(), 0, kSize * sizeof(uint16_t));
-      std::memset(links_.get(), 0, kSize * sizeof(uint16_t));
-      std::memset(skipSet_.get(), 0, kSize * sizeof(uint16_t));
-      std::memset(keys_.get(), 0, kSize * sizeof(uint16_t));
       std::memset(threadHeads_.get(), 0, kThreadHeads * sizeof(uint16_t));
-      std::memset(threadLinks_.get(), 0, kSize * sizeof(uint16_t));
+      ClearPositions(0, kSize);
     } else if (used_) {
-      for (uint32_t i = 0; i < touchedHeads_; ++i) heads_[touched_[i]] = 0;
-      for (uint32_t i = 0; i < touchedThreads_; ++i) threadHeads_[touched_[kTouchedMax + i]] = 0;
+      for (uint32_t i = 0; i < touchedHeads_; ++i) heads_[touchedHeadKeys_[i]] = 0;
+      for (uint32_t i = 0; i < touchedThreads_; ++i) threadHeads_[touchedThreadKeys_[i]] = 0;
       const uint32_t first = std::min(used_, kSize - usedFrom_);
       ClearPositions(usedFrom_, first);
       ClearPositions(0, used_ - first);
@@ -146,7 +142,8 @@ class Pass2Dictionary {
   uint32_t Entered() const { return entered_; }
 
  private:
-  // Positions [from, from + n) back to zero (n within the ring).
+  // Positions [from, from + n) back to zero (within the ring; the first 24
+  // with their copy behind its end).
   void ClearPositions(uint32_t from, uint32_t n) {
     if (n == 0) return;
     std::memset(ring_.get() + from, 0, n);
@@ -158,15 +155,15 @@ class Pass2Dictionary {
   }
   // A head that was zero and is set: kept (up to kTouchedMax of each kind)
   // so that Reset can clear it alone.
-  void Touch(uint32_t& count, uint32_t base, uint16_t index) {
-    if (count < kTouchedMax) touched_[base + count] = index;
+  static void Touch(uint16_t* list, uint32_t& count, uint16_t index) {
+    if (count < kTouchedMax) list[count] = index;
     ++count;
   }
 
   void Link(uint16_t p, uint16_t key) {
     lastKey_ = key;
     lastPrevious_ = heads_[key];
-    if (lastPrevious_ == 0) Touch(touchedHeads_, 0, key);
+    if (lastPrevious_ == 0) Touch(touchedHeadKeys_, touchedHeads_, key);
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
@@ -176,7 +173,7 @@ class Pass2Dictionary {
 
   void Thread(uint16_t p, uint8_t third) {
     const uint16_t t = ThreadOf(keys_[p], third);
-    if (threadHeads_[t] == 0) Touch(touchedThreads_, kTouchedMax, t);
+    if (threadHeads_[t] == 0) Touch(touchedThreadKeys_, touchedThreads_, t);
     threadLinks_[p] = threadHeads_[t];
     threadHeads_[t] = p;
   }
@@ -195,7 +192,7 @@ class Pass2Dictionary {
   uint32_t usedFrom_ = 0;
   uint32_t used_ = 0;
   uint32_t touchedHeads_ = 0, touchedThreads_ = 0;
-  uint16_t touched_[2 * kTouchedMax];
+  uint16_t touchedHeadKeys_[kTouchedMax], touchedThreadKeys_[kTouchedMax];
   uint16_t pos_ = 0;
   uint32_t entered_ = 0;
   bool hasLast_ = false;
