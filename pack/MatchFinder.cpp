@@ -620,7 +620,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       const int lowest = anchored && sinceAnchor == 0 ? level : kSkipLowest;
       for (int j = level; j >= lowest && !ends && !jumped; --j) {
         if (agree < kSkipEnd[j]) continue;
-        const uint32_t link = skips_[cur].link[j];
+        const uint32_t link = Skip(static_cast<unsigned>(j), cur);
         if (link == 0) continue;
         const uint32_t steps = link >> 16;
         if (steps == kSkipNone) {

@@ -172,19 +172,29 @@ class MatchFinder {
                    bool firstByKnown) const;
 
   // Skip links over the triple chains, filled in by full searches and
-  // reused by later ones. For level l and a position a, skips_[a].link[l]
-  // holds a later position t of a's triple chain (low 16 bits) and the
+  // reused by later ones. For level l and a position a, Skip(l, a) holds a later position t of a's triple chain (low 16 bits) and the
   // number of chain steps from a to t (high 16 bits): no position strictly
   // between them has bytes 3 to kSkipEnd[l] - 1 equal to a's. 0: not known
   // (a link has at least one step); steps 0xFFFF: no later position of the
-  // chain has them. A position's links share one half cache line.
+  // chain has them. The links of the lower levels, which most walks use
+  // alone, are kept apart from the higher ones: 1 MiB of them stays in a
+  // core's second-level cache where all eight levels (2 MiB) would not.
   static constexpr unsigned kSkipLevels = 8;
-  struct alignas(32) SkipLinks {
-    uint32_t link[kSkipLevels];
+  static constexpr unsigned kSkipHalf = kSkipLevels / 2;
+  struct alignas(16) SkipLinks {
+    uint32_t link[kSkipHalf];
   };
-  void ForgetSkips(uint16_t pos) { skips_[pos] = SkipLinks{}; }
+  void ForgetSkips(uint16_t pos) {
+    skipsLow_[pos] = SkipLinks{};
+    skipsHigh_[pos] = SkipLinks{};
+  }
+  uint32_t Skip(unsigned level, uint16_t pos) const {
+    return level < kSkipHalf ? skipsLow_[pos].link[level] : skipsHigh_[pos].link[level - kSkipHalf];
+  }
   // The links are a cache of what walks found: walks set them.
-  void SetSkip(unsigned level, uint16_t pos, uint32_t link) const { skips_[pos].link[level] = link; }
+  void SetSkip(unsigned level, uint16_t pos, uint32_t link) const {
+    (level < kSkipHalf ? skipsLow_[pos].link[level] : skipsHigh_[pos].link[level - kSkipHalf]) = link;
+  }
 
   const unsigned unit_;
   const unsigned minLength_;
@@ -197,7 +207,8 @@ class MatchFinder {
   bool headsUsed_ = false;  // since the heads were last cleared
   // Read only at positions entered since the entry started (which forgets
   // their links), so left unset until then.
-  std::unique_ptr<SkipLinks[]> skips_{new SkipLinks[65536]};
+  std::unique_ptr<SkipLinks[]> skipsLow_{new SkipLinks[65536]};
+  std::unique_ptr<SkipLinks[]> skipsHigh_{new SkipLinks[65536]};
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
 
