@@ -438,9 +438,16 @@ uint32_t MatchFinder::PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, u
 // against the step budget, and a walk that would have stopped among them
 // stops at the link's target instead, so the walk adds the same candidates
 // as one that examines every position.
-void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
-                              uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun,
-                              CandidateRing& ring, bool firstByKnown) const {
+template <bool kPlain>
+void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t fromArg, uint32_t maxLength,
+                              uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRunArg,
+                              CandidateRing& ring, bool firstByKnownArg) const {
+  // A plain walk (a full search in one-byte units) has its parameters
+  // fixed, which leaves their tests out of its loop.
+  const uint32_t from = kPlain ? 0 : fromArg;
+  const uint32_t prefixRun = kPlain ? 0 : prefixRunArg;
+  const bool firstByKnown = kPlain || firstByKnownArg;
+  const unsigned unit = kPlain ? 1 : unit_;
   uint32_t examined = 0;
   uint16_t cur = first;
   bool isFirst = true;
@@ -514,7 +521,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         sinceAnchor = 0;
       }
     }
-    if (examine && (unit_ == 1 || d % unit_ == 0)) {
+    if (examine && (unit == 1 || d % unit == 0)) {
       if (j4 >= maxLength) {
         // The three known bytes are all that is left.
         bool prefixOk = true;
@@ -564,7 +571,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // examined, turned down and made the anchor one after the other. They
     // are passed at once; the budget never binds at 65535 steps (no chain
     // within reach is that long), and the bytes compared lie in the history.
-    if (examine && (unit_ == 1 || d % unit_ == 0) && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
+    if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
         level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 && best >= kSkipEnd[level] - 1 &&
         best < maxLength && best + 2 <= d) {
       const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;
@@ -703,7 +710,10 @@ void MatchFinder::FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t be
   if (best < minLength_ - 1) best = minLength_ - 1;
   const uint16_t q = triple_[hpos_];
   const uint32_t d = static_cast<uint16_t>(hpos_ - q);
-  WalkTriples(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+  if (unit_ == 1)
+    WalkTriples<true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+  else
+    WalkTriples<false>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
 }
 
 void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t maxLength, uint32_t budget,
@@ -772,7 +782,7 @@ void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t max
     bool ok = ring_[cur + 2] == y && (!direct || (ring_[0] == b && ring_[1] == x));
     for (uint32_t j = 0; j + 1 < r && ok; ++j) ok = MatchByte(d, src, j) == b;
     if (ok) {
-      WalkTriples(cur, d, src, r - 1, maxLength, best, budget, readable, r - 1, ring, true);
+      WalkTriples<false>(cur, d, src, r - 1, maxLength, best, budget, readable, r - 1, ring, true);
       return;
     }
     if (direct) return;

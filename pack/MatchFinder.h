@@ -167,6 +167,7 @@ class MatchFinder {
   // Walks a triple chain from first (at distance d) adding candidates; the
   // bytes before from + 3 are known to match. firstByKnown: the first
   // position is a candidate of from + 3 bytes when its next byte differs.
+  template <bool kPlain>
   void WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                    uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
                    bool firstByKnown) const;
