@@ -442,8 +442,9 @@ template <bool kPlain>
 void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t fromArg, uint32_t maxLength,
                               uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRunArg,
                               CandidateRing& ring, bool firstByKnownArg) const {
-  // A plain walk (a full search in one-byte units) has its parameters
-  // fixed, which leaves their tests out of its loop.
+  // A plain walk (a full search in one-byte units without a step budget
+  // that can bind) has its parameters fixed, which leaves their tests out
+  // of its loop.
   const uint32_t from = kPlain ? 0 : fromArg;
   const uint32_t prefixRun = kPlain ? 0 : prefixRunArg;
   const bool firstByKnown = kPlain || firstByKnownArg;
@@ -503,7 +504,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         break;
       }
     }
-    if (examined++ > budget) {
+    if (!kPlain && examined++ > budget) {
       leave();
       break;
     }
@@ -571,7 +572,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // examined, turned down and made the anchor one after the other. They
     // are passed at once; the budget never binds at 65535 steps (no chain
     // within reach is that long), and the bytes compared lie in the history.
-    if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 && budget >= 65535 &&
+    if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 && (kPlain || budget >= 65535) &&
         level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 && best >= kSkipEnd[level] - 1 &&
         best < maxLength && best + 2 <= d) {
       const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;
@@ -596,7 +597,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // kSkipEnd[l] - 1 bytes.
     if (!anchored || sinceAnchor == 0) {
       int top = -1;
-      if (best < maxLength && budget >= kSkipBudget) {
+      if (best < maxLength && (kPlain || budget >= kSkipBudget)) {
         const uint32_t byBest = best + 1 >= from ? best + 1 - from : 0;
         top = LevelWithin(std::min(byBest, d >= from ? d - from : 0));
       }
@@ -710,7 +711,7 @@ void MatchFinder::FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t be
   if (best < minLength_ - 1) best = minLength_ - 1;
   const uint16_t q = triple_[hpos_];
   const uint32_t d = static_cast<uint16_t>(hpos_ - q);
-  if (unit_ == 1)
+  if (unit_ == 1 && budget >= 65535)
     WalkTriples<true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
   else
     WalkTriples<false>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
