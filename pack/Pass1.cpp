@@ -93,39 +93,50 @@ struct Pass1::Impl {
 };
 
 bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
+  const unsigned n = slots.Count();
+  if (n == 0) return false;
+  // The slots oldest first, with their usable lengths.
+  Candidate c[CandidateRing::kSlots];
+  uint32_t usable[CandidateRing::kSlots];
   uint32_t bestLength = 0;
-  for (unsigned i = 0; i < slots.Count(); ++i) bestLength = std::max(bestLength, Usable(slots.At(i).length));
+  for (unsigned i = 0; i < n; ++i) {
+    c[i] = slots.At(i);
+    usable[i] = Usable(c[i].length);
+    bestLength = std::max(bestLength, usable[i]);
+  }
   if (bestLength < minLength) return false;
   int32_t bestGain = INT32_MIN;
   int pick = -1;
-  for (unsigned i = 0; i < slots.Count(); ++i) {
-    const Candidate& c = slots.At(i);
-    const uint32_t u = Usable(c.length);
+  for (unsigned i = 0; i < n; ++i) {
+    const uint32_t u = usable[i];
     if (u < minLength || u + 2 < bestLength) continue;
-    const int32_t g = cost.Gain(u, cost.DistanceBits(c.distance));
+    const int32_t g = cost.Gain(u, cost.DistanceBits(c[i].distance));
     if (g > bestGain) {
       bestGain = g;
       pick = static_cast<int>(i);
     }
   }
   if (pick < 0 || bestGain <= 0) return false;
-  chosen = slots.At(static_cast<unsigned>(pick));
-  const uint32_t u = Usable(chosen.length);
+  chosen = c[pick];
+  const uint32_t u = usable[pick];
   rec.length = u;
   rec.gain = bestGain;
   rec.distanceBits[0] = static_cast<uint16_t>(cost.DistanceBits(chosen.distance));
   // For each shorter length u - k, the nearest candidate that reaches it: a
   // slot of length l reaches every u - k with k >= u - l.
   uint32_t nearest[8];
-  for (uint32_t& n : nearest) n = chosen.distance;
-  for (unsigned i = 0; i < slots.Count(); ++i) {
-    const Candidate& c = slots.At(i);
-    const uint32_t from = c.length >= u ? 1 : u - c.length;
-    if (from < 8 && c.distance < nearest[from]) nearest[from] = c.distance;
+  for (uint32_t& d : nearest) d = chosen.distance;
+  for (unsigned i = 0; i < n; ++i) {
+    const uint32_t from = c[i].length >= u ? 1 : u - c[i].length;
+    if (from < 8 && c[i].distance < nearest[from]) nearest[from] = c[i].distance;
   }
+  uint16_t bits = rec.distanceBits[0];
   for (uint32_t k = 1; k < 8; ++k) {
     if (k > 1 && nearest[k - 1] < nearest[k]) nearest[k] = nearest[k - 1];
-    rec.distanceBits[k] = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
+    // The distances only fall from one length to the next: their bits are
+    // taken anew where they change.
+    if (nearest[k] != (k > 1 ? nearest[k - 1] : chosen.distance)) bits = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
+    rec.distanceBits[k] = bits;
   }
   return true;
 }
