@@ -123,9 +123,11 @@ std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
 
 // Drives two finders through the same history the way pass 1 does (runs,
 // searches at every position, now and then a collapsed stretch left out of
-// the history), one walking every chain position by position, the other
-// with its shortcuts (triple links from the three-byte heads, positions
-// passed by the four-byte chains): every search must add the same
+// the history), one walking every chain position by position and counting
+// its steps against a budget (65534, which no chain here reaches), the
+// other with its shortcuts (triple links from the three-byte heads,
+// positions passed by the four-byte chains, the walk that counts no steps
+// and passes periodic stretches): every search must add the same
 // candidates.
 TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
   std::mt19937 rng(11);
@@ -169,7 +171,7 @@ TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
           if (isRun)
             f.RunSearch(&data[p], run, maxLength, 65535, found[i]);
           else
-            f.FullSearch(&data[p], maxLength, best, 65535, found[i]);
+            f.FullSearch(&data[p], maxLength, best, i ? 65535 : 65534, found[i]);
         }
         ASSERT_EQ(found[0].Count(), found[1].Count()) << "position " << p << " alphabet " << c.alphabet;
         for (unsigned k = 0; k < found[0].Count(); ++k) {
