@@ -106,6 +106,7 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
   }
   quadLive_ = quadOn_;
   quintLive_ = quadOn_;
+  countSteps_ = !quadOn_;
   currentEntered_ = false;
   hpos_ = 0;
   validBack_ = 0;

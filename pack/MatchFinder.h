@@ -173,28 +173,44 @@ class MatchFinder {
                    bool firstByKnown) const;
 
   // Skip links over the triple chains, filled in by full searches and
-  // reused by later ones. For level l and a position a, Skip(l, a) holds a later position t of a's triple chain (low 16 bits) and the
-  // number of chain steps from a to t (high 16 bits): no position strictly
-  // between them has bytes 3 to kSkipEnd[l] - 1 equal to a's. 0: not known
-  // (a link has at least one step); steps 0xFFFF: no later position of the
-  // chain has them. The links of the lower levels, which most walks use
-  // alone, are kept apart from the higher ones: 1 MiB of them stays in a
-  // core's second-level cache where all eight levels (2 MiB) would not.
+  // reused by later ones. For level l and a position a, Skip(l, a) holds a
+  // later position t of a's triple chain (low 16 bits) and the number of
+  // chain steps from a to t (high 16 bits): no position strictly between
+  // them has bytes 3 to kSkipEnd[l] - 1 equal to a's. 0: not known (a link
+  // has at least one step); steps 0xFFFF: no later position of the chain
+  // has them.
+  //
+  // Stored as 16-bit targets, a for none and 0 for not known (a link to
+  // position 0 is not kept), the lower four levels, which most walks use
+  // alone, apart from the higher ones: 512 KiB each, which stay in a
+  // core's second-level cache. The steps are kept beside them only in
+  // entries whose walks count them against a budget; elsewhere a link
+  // counts as one step.
   static constexpr unsigned kSkipLevels = 8;
   static constexpr unsigned kSkipHalf = kSkipLevels / 2;
-  struct alignas(16) SkipLinks {
-    uint32_t link[kSkipHalf];
+  struct alignas(8) SkipHalf {
+    uint16_t at[kSkipHalf];
   };
   void ForgetSkips(uint16_t pos) {
-    skipsLow_[pos] = SkipLinks{};
-    skipsHigh_[pos] = SkipLinks{};
+    skipsLow_[pos] = SkipHalf{};
+    skipsHigh_[pos] = SkipHalf{};
   }
   uint32_t Skip(unsigned level, uint16_t pos) const {
-    return level < kSkipHalf ? skipsLow_[pos].link[level] : skipsHigh_[pos].link[level - kSkipHalf];
+    const bool low = level < kSkipHalf;
+    const unsigned i = low ? level : level - kSkipHalf;
+    const uint16_t target = (low ? skipsLow_ : skipsHigh_)[pos].at[i];
+    if (target == 0) return 0;
+    if (target == pos) return 0xFFFFu << 16;
+    const uint32_t steps = countSteps_ ? (low ? stepsLow_ : stepsHigh_)[pos].at[i] : 1;
+    return target | steps << 16;
   }
   // The links are a cache of what walks found: walks set them.
   void SetSkip(unsigned level, uint16_t pos, uint32_t link) const {
-    (level < kSkipHalf ? skipsLow_[pos].link[level] : skipsHigh_[pos].link[level - kSkipHalf]) = link;
+    const bool low = level < kSkipHalf;
+    const unsigned i = low ? level : level - kSkipHalf;
+    const uint32_t steps = link >> 16;
+    (low ? skipsLow_ : skipsHigh_)[pos].at[i] = steps == 0xFFFF ? pos : static_cast<uint16_t>(link);
+    if (countSteps_) (low ? stepsLow_ : stepsHigh_)[pos].at[i] = static_cast<uint16_t>(steps);
   }
 
   const unsigned unit_;
@@ -208,8 +224,11 @@ class MatchFinder {
   bool headsUsed_ = false;  // since the heads were last cleared
   // Read only at positions entered since the entry started (which forgets
   // their links), so left unset until then.
-  std::unique_ptr<SkipLinks[]> skipsLow_{new SkipLinks[65536]};
-  std::unique_ptr<SkipLinks[]> skipsHigh_{new SkipLinks[65536]};
+  std::unique_ptr<SkipHalf[]> skipsLow_{new SkipHalf[65536]};
+  std::unique_ptr<SkipHalf[]> skipsHigh_{new SkipHalf[65536]};
+  std::unique_ptr<SkipHalf[]> stepsLow_{new SkipHalf[65536]};
+  std::unique_ptr<SkipHalf[]> stepsHigh_{new SkipHalf[65536]};
+  bool countSteps_ = true;  // for the current entry
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pack/MatchFinder.h"
@@ -188,6 +189,62 @@ TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
       }
       for (MatchFinder* f : {&plain, &quad}) f->Advance(&data[p + 4], p + 4 < n);
       ++p;
+    }
+  }
+}
+
+// Searches whose step budget binds, with the skip links that earlier
+// searches (full and run searches) left behind: each one must add what a
+// walk adds that examines every position of the chain, nearest first, and
+// counts each one against the budget.
+TEST(MatchFinder, BoundedWalksAddWhatCountingEveryPositionAdds) {
+  std::mt19937 rng(23);
+  const uint32_t budgets[] = {64, 150, 500};
+  for (unsigned alphabet : {2u, 3u, 6u}) {
+    const auto data = WalkInput(rng, 30000, alphabet);
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    const auto key = [&](uint32_t p) { return data[p] | data[p + 1] << 8 | data[p + 2] << 16; };
+    std::unordered_map<uint32_t, std::vector<uint32_t>> entered;  // by first three bytes, oldest first
+    MatchFinder finder(1, 3);
+    finder.Start(data.data(), 4, nullptr, 0);
+    for (uint32_t p = 0; p < n; ++p) {
+      const uint32_t avail = n - p;
+      const uint32_t maxLength = std::min<uint32_t>(avail, 65535);
+      const bool isRun = avail >= 2 && data[p] == data[p + 1];
+      if (!isRun && avail >= 3) finder.InsertCurrent();
+      if (avail >= 4) {
+        const uint32_t budget = budgets[rng() % 3];
+        CandidateRing ring;
+        if (isRun) {
+          uint32_t run = 0;
+          while (run < maxLength && data[p + run] == data[p]) ++run;
+          finder.RunSearch(&data[p], run, maxLength, budget, ring);
+        } else {
+          const uint32_t best = rng() % 4 ? 0 : rng() % 30;
+          finder.FullSearch(&data[p], maxLength, best, budget, ring);
+          std::vector<Found> want;
+          uint32_t b = std::max(best, 2u), examined = 0;
+          const std::vector<uint32_t>& chain = entered[key(p)];
+          for (auto q = chain.rbegin(); q != chain.rend(); ++q) {
+            if (examined++ > budget) break;
+            const uint32_t d = p - *q;
+            uint32_t len = 3;
+            while (len < maxLength && data[*q + len] == data[p + len]) ++len;
+            if (q == chain.rbegin() && b < 3 && len == 3) want.push_back({3, d}), b = 3;
+            if (len > b) {
+              want.push_back({len, d});
+              b = len;
+              if (len >= maxLength) break;
+            }
+          }
+          if (want.size() > CandidateRing::kSlots) want.erase(want.begin(), want.end() - CandidateRing::kSlots);
+          std::vector<Found> got;
+          for (unsigned i = 0; i < ring.Count(); ++i) got.push_back({ring.At(i).length, ring.At(i).distance});
+          ASSERT_EQ(got, want) << "alphabet " << alphabet << " position " << p << " budget " << budget;
+        }
+      }
+      if (!isRun && avail >= 3) entered[key(p)].push_back(p);
+      finder.Advance(&data[p + 4], p + 4 < n);
     }
   }
 }
