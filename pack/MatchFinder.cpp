@@ -298,6 +298,15 @@ MatchFinder::ChainStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& 
   return ChainStep::kFound;
 }
 
+void MatchFinder::PrefetchHeads(const uint8_t* p) const {
+  __builtin_prefetch(&head_[Key(p)]);
+  __builtin_prefetch(&tripleHead_[TripleHash(p)]);
+  if (quadLive_) {
+    __builtin_prefetch(&quad_.head[quad_.Hash(p)]);
+    __builtin_prefetch(&quint_.head[quint_.Hash(p)]);
+  }
+}
+
 void MatchFinder::InsertCurrent() { Insert(hpos_, validBack_); }
 
 void MatchFinder::UndoInsertCurrent() {

@@ -76,6 +76,11 @@ class MatchFinder {
   // chain (on unless turned off, as tests do for a plain reference).
   void SetTripleHeads(bool on) { tripleHeadsOn_ = on; }
 
+  // Brings the heads that a position with these first bytes (eight
+  // readable) will use into the cache ahead of its entry: they are read at
+  // random, and pass 1 knows its next positions' bytes early.
+  void PrefetchHeads(const uint8_t* p) const;
+
   uint16_t Position() const { return hpos_; }
   // Distance back to the oldest valid history position (at most 65535).
   uint32_t ValidBack() const { return validBack_; }

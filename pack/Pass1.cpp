@@ -17,6 +17,9 @@ constexpr uint32_t kHalf = 32768;
 constexpr uint32_t kChunk = 1024;
 constexpr uint32_t kMaxDictionary = 65532;
 constexpr uint32_t kWindow = 6;  // positions searched after each search
+// The heads of the position this far ahead are fetched while the current
+// one is searched.
+constexpr uint32_t kPrefetchAhead = 2;
 
 uint32_t ReadFull(PackSource& source, uint64_t pos, uint8_t* buf, uint32_t count) {
   uint32_t got = 0;
@@ -155,6 +158,7 @@ void Pass1::Impl::Search(uint32_t chunkStart, uint32_t stop) {
       finder.ReenterBeforeCollapse(collapsedFirst);
       pendingReenter = false;
     }
+    if (avail >= 8 + kPrefetchAhead) finder.PrefetchHeads(src + p + kPrefetchAhead);
     const bool isRun = avail >= 2 && src[p] == src[p + 1];
     bool inserted = false;
     if (!isRun && avail >= 3) {
