@@ -582,9 +582,9 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // examined, turned down and made the anchor one after the other. They
     // are passed at once; the budget never binds at 65535 steps (no chain
     // within reach is that long), and the bytes compared lie in the history.
-    if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 && (kPlain || budget >= 65535) &&
-        level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 && best >= kSkipEnd[level] - 1 &&
-        best < maxLength && best + 2 <= d) {
+    if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 &&
+        (kPlain || budget >= 65535) && level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 &&
+        best >= kSkipEnd[level] - 1 && best < maxLength && best + 2 <= d) {
       const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;
       const uint32_t k = PeriodicSkip(cur, d, src, best, maxLength, reach);
       if (k) {

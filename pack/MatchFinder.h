@@ -185,9 +185,9 @@ class MatchFinder {
   // has at least one step); steps 0xFFFF: no later position of the chain
   // has them.
   //
-  // Stored as 16-bit targets, a for none and 0 for not known (a link to
+  // Kept as 16-bit targets (a itself for none, 0 for not known: a link to
   // position 0 is not kept), the lower four levels, which most walks use
-  // alone, apart from the higher ones: 512 KiB each, which stay in a
+  // alone, apart from the higher four: 512 KiB each, which stay in a
   // core's second-level cache. The steps are kept beside them only in
   // entries whose walks count them against a budget; elsewhere a link
   // counts as one step.

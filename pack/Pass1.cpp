@@ -138,7 +138,8 @@ bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
     if (k > 1 && nearest[k - 1] < nearest[k]) nearest[k] = nearest[k - 1];
     // The distances only fall from one length to the next: their bits are
     // taken anew where they change.
-    if (nearest[k] != (k > 1 ? nearest[k - 1] : chosen.distance)) bits = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
+    if (nearest[k] != (k > 1 ? nearest[k - 1] : chosen.distance))
+      bits = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
     rec.distanceBits[k] = bits;
   }
   return true;
