@@ -8,12 +8,15 @@
 # -m5, and the stress inputs for linear time and peak memory.
 # zaq runs as `zaq a` and `zaq t` when the add command compresses; else
 # through bench/PackBench.cpp (the same engines over memory).
-# Environment: SECTIONS="corpus breakdown stress" (default all), STRESS_MB
-# (default "10 100"), STRESS_COPIES_MB (default "1 4"), STRESS_MEMORY_MB
-# (default "1 100"; add 1000 for 1 GB).
+# Environment: SECTIONS="corpus breakdown stress" (default all), RUNS (the
+# corpus times are each file's best of this many runs, default 3: single
+# runs carry the machine's minute-to-minute speed), STRESS_MB (default
+# "10 100"), STRESS_COPIES_MB (default "1 4"), STRESS_MEMORY_MB (default
+# "1 100"; add 1000 for 1 GB).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
+mkdir -p "$build" && build="$(cd "$build" && pwd)"  # the runs below change directory
 corpus="${2:-$here/../../shared/corpus}"
 [ -d "$corpus" ] || corpus="$here/../../../shared/corpus"  # from a worktree under wt/
 if [ ! -d "$corpus/canterbury" ] || [ ! -d "$corpus/calgary" ]; then
@@ -30,6 +33,9 @@ zaq="$build/zaq"
 driver="$build/zaq_pack_bench"
 
 now() { date +%s.%N; }
+runs="${RUNS:-3}"
+# The smaller of a best time so far (empty for none) and t1 - t0.
+best() { echo "${1:-x} $2 $3" | awk '{ t = $3 - $2; print ($1 == "x" || t < $1) ? t : $1 }'; }
 
 # Does `zaq a` compress? A file of repeated text must come out smaller.
 use_add=0
@@ -43,30 +49,37 @@ results="$work/results.tsv"  # corpus file method size packed ctime ttime
 
 zaq_run() {  # corpus file method-options...
   local c="$1" f="$2" name="$3"; shift 3
-  local size packed t0 t1 t2
+  local size packed t0 t1 t2 ct="" tt="" i
   size=$(stat -c %s "$f")
-  if [ "$use_add" = 1 ]; then
-    local d="$work/a"; rm -rf "$d"; mkdir -p "$d"; cp "$f" "$d/IN"
-    t0=$(now); (cd "$d" && "$zaq" a "$@" -p ARC IN >/dev/null); t1=$(now)
-    (cd "$d" && "$zaq" t "$@" ARC >/dev/null); t2=$(now)
-    # the entry's data: archive size less its header and path records
-    packed=$(( $(stat -c %s "$d/ARC.ZAQ") - 28 ))
-  else
-    read -r _ size packed ct tt < <("$driver" "$@" "$f")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$(basename "$f")" "$name" "$size" "$packed" "$ct" "$tt" >>"$results"
-    return
-  fi
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$(basename "$f")" "$name" "$size" "$packed" \
-    "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t1" | bc)" >>"$results"
+  for ((i = 0; i < runs; ++i)); do
+    if [ "$use_add" = 1 ]; then
+      local d="$work/a"; rm -rf "$d"; mkdir -p "$d"; cp "$f" "$d/IN"
+      t0=$(now); (cd "$d" && "$zaq" a "$@" -p ARC IN >/dev/null); t1=$(now)
+      (cd "$d" && "$zaq" t "$@" ARC >/dev/null); t2=$(now)
+      # the entry's data: archive size less its header and path records
+      packed=$(( $(stat -c %s "$d/ARC.ZAQ") - 28 ))
+    else
+      local c1 t1run
+      read -r _ size packed c1 t1run < <("$driver" "$@" "$f")
+      t0=0 t1=$c1 t2=$(echo "$c1 + $t1run" | bc)
+    fi
+    ct=$(best "$ct" "$t0" "$t1")
+    tt=$(best "$tt" "$t1" "$t2")
+  done
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$(basename "$f")" "$name" "$size" "$packed" "$ct" "$tt" >>"$results"
 }
 
 tool_run() {  # corpus file name ext compress-command... ; test command is "$tester"
   local c="$1" f="$2" name="$3" ext="$4"; shift 4
-  local out="$work/out.$ext" t0 t1 t2
-  t0=$(now); "$@" <"$f" >"$out"; t1=$(now)
-  $tester "$out" >/dev/null 2>&1; t2=$(now)
+  local out="$work/out.$ext" t0 t1 t2 ct="" tt="" i
+  for ((i = 0; i < runs; ++i)); do
+    t0=$(now); "$@" <"$f" >"$out"; t1=$(now)
+    $tester "$out" >/dev/null 2>&1; t2=$(now)
+    ct=$(best "$ct" "$t0" "$t1")
+    tt=$(best "$tt" "$t1" "$t2")
+  done
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$(basename "$f")" "$name" "$(stat -c %s "$f")" "$(stat -c %s "$out")" \
-    "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t1" | bc)" >>"$results"
+    "$ct" "$tt" >>"$results"
 }
 
 methods=("-m5" "-m1" "-c" "-1" "-2")
