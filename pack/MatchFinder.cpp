@@ -45,7 +45,6 @@ constexpr uint32_t kSkipEnd[] = {4, 5, 6, 7, 9, 11, 15, 19};
 constexpr int kSkipLowest = 1;
 // Walks with a smaller step budget stay short enough without the levels.
 constexpr uint32_t kSkipBudget = 64;
-constexpr uint16_t kSkipNone = 0xFFFF;
 
 // The highest level whose bytes end within n bytes of the string (-1 for
 // none), by table.
@@ -580,11 +579,11 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // the best, is followed on the chain by positions a period apart whose
     // bytes repeat its own, those of them that cannot beat the best would be
     // examined, turned down and made the anchor one after the other. They
-    // are passed at once; the budget never binds at 65535 steps (no chain
+    // are passed at once; the budget never binds at kUnboundedBudget (no chain
     // within reach is that long), and the bytes compared lie in the history.
     if (examine && (unit == 1 || d % unit == 0) && !direct && from == 0 && prefixRun == 0 &&
-        (kPlain || budget >= 65535) && level == static_cast<int>(kSkipLevels) - 1 && anchored && sinceAnchor == 0 &&
-        best >= kSkipEnd[level] - 1 && best < maxLength && best + 2 <= d) {
+        (kPlain || budget >= kUnboundedBudget) && level == static_cast<int>(kSkipLevels) - 1 && anchored &&
+        sinceAnchor == 0 && best >= kSkipEnd[level] - 1 && best < maxLength && best + 2 <= d) {
       const uint32_t reach = limit < kReadableBack ? limit : kReadableBack;
       const uint32_t k = PeriodicSkip(cur, d, src, best, maxLength, reach);
       if (k) {
@@ -721,7 +720,7 @@ void MatchFinder::FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t be
   if (best < minLength_ - 1) best = minLength_ - 1;
   const uint16_t q = triple_[hpos_];
   const uint32_t d = static_cast<uint16_t>(hpos_ - q);
-  if (unit_ == 1 && budget >= 65535)
+  if (unit_ == 1 && budget >= kUnboundedBudget)
     WalkTriples<true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
   else
     WalkTriples<false>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);

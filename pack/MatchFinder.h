@@ -59,6 +59,9 @@ class MatchFinder {
   // unit: ElementSize (candidate distances are multiples of it);
   // minLength: the shortest candidate (3, or 22 in -28).
   MatchFinder(unsigned unit, unsigned minLength);
+  // A step budget at which no walk can stop: no chain within reach is
+  // that long.
+  static constexpr uint32_t kUnboundedBudget = 65535;
   ~MatchFinder();
 
   // Empties the heads and the history for a new entry. first holds the
@@ -193,29 +196,31 @@ class MatchFinder {
   // counts as one step.
   static constexpr unsigned kSkipLevels = 8;
   static constexpr unsigned kSkipHalf = kSkipLevels / 2;
+  static constexpr uint16_t kSkipNone = 0xFFFF;  // the steps of "no later position"
   struct alignas(8) SkipHalf {
     uint16_t at[kSkipHalf];
   };
   void ForgetSkips(uint16_t pos) {
-    skipsLow_[pos] = SkipHalf{};
-    skipsHigh_[pos] = SkipHalf{};
+    targets_[pos] = SkipHalf{};
+    targets_[65536 | pos] = SkipHalf{};
+  }
+  // The stored target, or the stored steps, of a position's link of a
+  // level: the lower half of the levels for all positions, then the higher.
+  static uint16_t& SkipSlot(const std::unique_ptr<SkipHalf[]>& halves, unsigned level, uint16_t pos) {
+    return halves[(level / kSkipHalf) << 16 | pos].at[level % kSkipHalf];
   }
   uint32_t Skip(unsigned level, uint16_t pos) const {
-    const bool low = level < kSkipHalf;
-    const unsigned i = low ? level : level - kSkipHalf;
-    const uint16_t target = (low ? skipsLow_ : skipsHigh_)[pos].at[i];
+    const uint16_t target = SkipSlot(targets_, level, pos);
     if (target == 0) return 0;
-    if (target == pos) return 0xFFFFu << 16;
-    const uint32_t steps = countSteps_ ? (low ? stepsLow_ : stepsHigh_)[pos].at[i] : 1;
+    if (target == pos) return uint32_t{kSkipNone} << 16;
+    const uint32_t steps = countSteps_ ? SkipSlot(steps_, level, pos) : 1;
     return target | steps << 16;
   }
   // The links are a cache of what walks found: walks set them.
   void SetSkip(unsigned level, uint16_t pos, uint32_t link) const {
-    const bool low = level < kSkipHalf;
-    const unsigned i = low ? level : level - kSkipHalf;
     const uint32_t steps = link >> 16;
-    (low ? skipsLow_ : skipsHigh_)[pos].at[i] = steps == 0xFFFF ? pos : static_cast<uint16_t>(link);
-    if (countSteps_) (low ? stepsLow_ : stepsHigh_)[pos].at[i] = static_cast<uint16_t>(steps);
+    SkipSlot(targets_, level, pos) = steps == kSkipNone ? pos : static_cast<uint16_t>(link);
+    if (countSteps_) SkipSlot(steps_, level, pos) = static_cast<uint16_t>(steps);
   }
 
   const unsigned unit_;
@@ -229,10 +234,8 @@ class MatchFinder {
   bool headsUsed_ = false;  // since the heads were last cleared
   // Read only at positions entered since the entry started (which forgets
   // their links), so left unset until then.
-  std::unique_ptr<SkipHalf[]> skipsLow_{new SkipHalf[65536]};
-  std::unique_ptr<SkipHalf[]> skipsHigh_{new SkipHalf[65536]};
-  std::unique_ptr<SkipHalf[]> stepsLow_{new SkipHalf[65536]};
-  std::unique_ptr<SkipHalf[]> stepsHigh_{new SkipHalf[65536]};
+  std::unique_ptr<SkipHalf[]> targets_{new SkipHalf[2 * 65536]};
+  std::unique_ptr<SkipHalf[]> steps_{new SkipHalf[2 * 65536]};
   bool countSteps_ = true;  // for the current entry
   uint16_t hpos_ = 0;
   uint32_t validBack_ = 0;

@@ -46,7 +46,7 @@ struct Pass1::Impl {
         dictionary(new uint8_t[kMaxDictionary]),
         records{std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk]),
                 std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])} {
-    finder.SetUnboundedWalks(budget >= 65535);
+    finder.SetUnboundedWalks(budget >= MatchFinder::kUnboundedBudget);
   }
 
   void Run(PackSource& src, uint32_t length, BlockIo& tokens, EntryChecksum& sum, PackProgress* progress);
@@ -189,7 +189,7 @@ void Pass1::Impl::Search(uint32_t chunkStart, uint32_t stop) {
 
     if (search) {
       slots.Clear();
-      const uint32_t e = longMatch ? 65535 : budget;
+      const uint32_t e = longMatch ? MatchFinder::kUnboundedBudget : budget;
       if (isRun)
         finder.RunSearch(src + p, run, maxLength, e, slots);
       else
