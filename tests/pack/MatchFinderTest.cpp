@@ -3,6 +3,7 @@
 // longer than the best so far becoming a candidate. The histories repeat a
 // short period with scattered changes, where the finder passes whole
 // repeating stretches at once.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,36 @@ std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
   return v;
 }
 
+// Input like a table of records: fixed fields, a row count, values from a
+// small pool, so that most positions a search meets tie its best length;
+// now and then other bytes, and a copy from the oldest positions.
+std::vector<uint8_t> RecordInput(std::mt19937& rng, size_t n) {
+  std::vector<uint64_t> pool(24);
+  for (uint64_t& x : pool) x = (uint64_t{rng()} << 32 | rng()) & (rng() % 2 ? 0xFFFFFFFFFFFFFFFFull : 0xFFFF00000000FFFFull);
+  std::vector<uint8_t> v;
+  uint16_t row = 0;
+  while (v.size() < n) {
+    const unsigned kind = rng() % 64;
+    if (kind == 0) {
+      for (unsigned k = 1 + rng() % 20; k; --k) v.push_back(static_cast<uint8_t>(rng()));
+    } else if (kind == 1 && v.size() > 65540) {
+      const size_t from = v.size() - 65531 - rng() % 5;
+      for (size_t k = 0, len = 4 + rng() % 40; k < len; ++k) v.push_back(v[from + k]);
+    } else {
+      const uint8_t type = static_cast<uint8_t>(rng() % 3);
+      const uint8_t column = static_cast<uint8_t>(rng() % 6);
+      if (column == 0) ++row;
+      const uint64_t value = pool[rng() % pool.size()];
+      const uint8_t head[6] = {static_cast<uint8_t>(3 + type), 2, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
+                               column, 0};
+      v.insert(v.end(), head, head + 6);
+      for (unsigned k = 0; k < 8; ++k) v.push_back(static_cast<uint8_t>(value >> 8 * k));
+    }
+  }
+  v.resize(n);
+  return v;
+}
+
 // Drives two finders through the same history the way pass 1 does (runs,
 // searches at every position, now and then a collapsed stretch left out of
 // the history), one walking every chain position by position and counting
@@ -130,18 +161,18 @@ std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
 // positions passed by the four-byte chains, the walk that counts no steps
 // and passes periodic stretches): every search must add the same
 // candidates.
-TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
-  std::mt19937 rng(11);
-  struct Case {
-    size_t size;
-    unsigned alphabet;
-    unsigned collapseEvery;  // 0: never
-    uint32_t dictionary;
-  };
-  const Case cases[] = {{150000, 3, 0, 0}, {150000, 6, 400, 0}, {90000, 26, 0, 30000}, {140000, 2, 150, 65532}};
-  for (const Case& c : cases) {
-    const auto data = WalkInput(rng, c.size, c.alphabet);
-    const auto dict = WalkInput(rng, c.dictionary, c.alphabet);
+struct WalkCase {
+  size_t size;
+  unsigned alphabet;       // of words; 0: records
+  unsigned collapseEvery;  // 0: never
+  uint32_t dictionary;
+  bool records = false;
+};
+
+void CompareShortcutsWithPlain(std::mt19937& rng, const WalkCase& c) {
+  {
+    const auto data = c.records ? RecordInput(rng, c.size) : WalkInput(rng, c.size, c.alphabet);
+    const auto dict = c.records ? RecordInput(rng, c.dictionary) : WalkInput(rng, c.dictionary, c.alphabet);
     MatchFinder plain(1, 3), quad(1, 3);
     plain.SetTripleHeads(false);
     quad.SetUnboundedWalks(true);
@@ -191,6 +222,23 @@ TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
       ++p;
     }
   }
+}
+
+TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
+  std::mt19937 rng(11);
+  const WalkCase cases[] = {{150000, 3, 0, 0}, {150000, 6, 400, 0}, {90000, 26, 0, 30000}, {140000, 2, 150, 65532}};
+  for (const WalkCase& c : cases) CompareShortcutsWithPlain(rng, c);
+}
+
+// Records, whose positions mostly tie the best length a search has found.
+// Disabled: it shows an open fault. At position 138863 of the first case
+// the plain walk adds (14, 65535), a candidate whose first bytes the
+// look-ahead has overwritten, and the finder with the prefix chains does
+// not (it agrees without them).
+TEST(MatchFinder, DISABLED_ShortcutsFindWhatThePlainChainsFindOnRecords) {
+  std::mt19937 rng(11);
+  const WalkCase cases[] = {{200000, 0, 0, 0, true}, {200000, 0, 300, 20000, true}};
+  for (const WalkCase& c : cases) CompareShortcutsWithPlain(rng, c);
 }
 
 // Searches whose step budget binds, with the skip links that earlier
