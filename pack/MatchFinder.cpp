@@ -699,7 +699,15 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         continue;
       }
       if (r == ChainStep::kNone) {
-        if (anchored) SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
+        // None within this walk's reach. That holds for every later walk
+        // only where the reach is the whole history's: a run search's walk
+        // stops short of it (its limit counts from the run's start, and
+        // the oldest positions' first bytes are look-ahead), and a full
+        // search a few positions on reaches the chain positions beyond.
+        if (from != 0 || limit < Limit())
+          leave();
+        else if (anchored)
+          SetSkip(level, anchor, static_cast<uint32_t>(kSkipNone) << 16);
         break;
       }
     }

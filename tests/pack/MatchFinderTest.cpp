@@ -205,6 +205,7 @@ void CompareShortcutsWithPlain(std::mt19937& rng, const WalkCase& c) {
           else
             f.FullSearch(&data[p], maxLength, best, i ? 65535 : 65534, found[i]);
         }
+        if (found[0].Count() != found[1].Count()) { for (int i=0;i<2;++i){ for (unsigned k = 0; k < found[i].Count(); ++k) fprintf(stderr, "(%u,%u) ", found[i].At(k).length, found[i].At(k).distance); fprintf(stderr, "\n");} fprintf(stderr, "hpos %u best %u maxLength %u run %d\n", quad.Position(), best, maxLength, (int)isRun); }
         ASSERT_EQ(found[0].Count(), found[1].Count()) << "position " << p << " alphabet " << c.alphabet;
         for (unsigned k = 0; k < found[0].Count(); ++k) {
           ASSERT_EQ(found[0].At(k).length, found[1].At(k).length) << "position " << p;
@@ -230,12 +231,12 @@ TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
   for (const WalkCase& c : cases) CompareShortcutsWithPlain(rng, c);
 }
 
-// Records, whose positions mostly tie the best length a search has found.
-// Disabled: it shows an open fault. At position 138863 of the first case
-// the plain walk adds (14, 65535), a candidate whose first bytes the
-// look-ahead has overwritten, and the finder with the prefix chains does
-// not (it agrees without them).
-TEST(MatchFinder, DISABLED_ShortcutsFindWhatThePlainChainsFindOnRecords) {
+// Records, whose positions mostly tie the best length a search has found,
+// so that walks make and follow many skip links. Run searches stop short
+// of the oldest positions (their first bytes are look-ahead): a link that
+// says "no more" from such a walk once hid a candidate at distance 65535
+// from the full search three positions on.
+TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFindOnRecords) {
   std::mt19937 rng(11);
   const WalkCase cases[] = {{200000, 0, 0, 0, true}, {200000, 0, 300, 20000, true}};
   for (const WalkCase& c : cases) CompareShortcutsWithPlain(rng, c);
