@@ -66,6 +66,13 @@ inline uint32_t Load4(const uint8_t* p) {
 }
 
 constexpr unsigned kHeadBits = 16;
+constexpr unsigned kDeepBits = 15;
+// The deep chains are kept only where walks meet many positions that tie
+// the best (tables of records, say): elsewhere keeping them costs more than
+// the walks save. Every kDeepSample positions the walks' ties are counted.
+constexpr uint32_t kDeepSample = 4096;
+constexpr uint32_t kDeepMinWalks = 64;
+constexpr uint32_t kDeepTies = 16;  // per walk, on average, below kDeepLast
 // The prefix chains and the three-byte heads count positions from here, so
 // that 0 is no head and a new entry's count stays far from the previous
 // entry's.
@@ -83,7 +90,9 @@ MatchFinder::MatchFinder(unsigned unit, unsigned minLength)
       head_(MakeZeroed<uint16_t>(kHistory)),
       pair_(MakeZeroed<uint16_t>(kHistory)),
       triple_(MakeZeroed<uint16_t>(kHistory)),
-      tripleHead_(MakeZeroed<uint32_t>(1u << kHeadBits)) {
+      tripleHead_(MakeZeroed<uint32_t>(1u << kHeadBits)),
+      deepStep_(MakeZeroed<DeepSteps>(kHistory)) {
+  for (auto& head : deepHead_) head = MakeZeroed<uint32_t>(1u << kDeepBits);
 }
 
 MatchFinder::~MatchFinder() = default;
@@ -100,11 +109,14 @@ void MatchFinder::Start(const uint8_t* first, uint32_t nFirst, const uint8_t* di
   clock_ += 2 * kHistory;
   if (clock_ >= kClockLimit) {
     for (PrefixChain* c : {&quad_, &quint_}) std::memset(c->head.get(), 0, (1u << kHeadBits) * sizeof(uint32_t));
+    for (auto& head : deepHead_) std::memset(head.get(), 0, (1u << kDeepBits) * sizeof(uint32_t));
     std::memset(tripleHead_.get(), 0, (1u << kHeadBits) * sizeof(uint32_t));
     clock_ = kClockStart;
   }
   quadLive_ = quadOn_;
   quintLive_ = quadOn_;
+  deepOn_ = false;
+  walks_ = ties_ = 0;
   countSteps_ = !quadOn_;
   currentEntered_ = false;
   hpos_ = 0;
@@ -137,9 +149,28 @@ void MatchFinder::Advance(const uint8_t* next4, bool present) {
     const uint32_t shift = clock_ - kClockStart;
     for (uint32_t i = 0; i < 1u << kHeadBits; ++i) {
       for (PrefixChain* c : {&quad_, &quint_}) c->head[i] = c->head[i] > shift ? c->head[i] - shift : 0;
+      if (i < (1u << kDeepBits)) for (auto& head : deepHead_) head[i] = head[i] > shift ? head[i] - shift : 0;
       if (tripleHead_[i] != kHeadUnknown) tripleHead_[i] = tripleHead_[i] > shift ? tripleHead_[i] - shift : 0;
     }
+    deepFrom_ = deepFrom_ > shift ? deepFrom_ - shift : 0;
     clock_ = kClockStart;
+  }
+  if (!deepOn_ && (clock_ & (kDeepSample - 1)) == 0) {
+    if (quadLive_ && walks_ >= kDeepMinWalks && ties_ >= kDeepTies * walks_) {
+      // The chains hold every position from the first one joined on.
+      deepOn_ = true;
+      deepFrom_ = clock_ - kDeepLast;
+    }
+    walks_ = ties_ = 0;
+  }
+  if (deepOn_ && quadLive_) {
+    JoinDeep(static_cast<uint16_t>(hpos_ - kDeepLast), kDeepLast);
+    // The heads the position four behind it will take, whose bytes the
+    // ring holds now.
+    const uint8_t* p = &ring_[static_cast<uint16_t>(hpos_ - kDeepLast + 4)];
+    const uint64_t w0 = Load8(p), w1 = Load8(p + 8);
+    for (unsigned k = kDeepFirst; k <= kDeepLast; ++k)
+      __builtin_prefetch(&deepHead_[k - kDeepFirst][DeepHash(k, w0, w1)]);
   }
 }
 
@@ -241,6 +272,12 @@ uint32_t MatchFinder::PrefixChain::Hash(const uint8_t* p) const {
   return static_cast<uint32_t>(((Load8(p) & mask) * 0x9E3779B97F4A7C15ull) >> (64 - kHeadBits));
 }
 
+uint32_t MatchFinder::DeepHash(unsigned k, uint64_t w0, uint64_t w1) {
+  uint64_t h = (w0 & DeepMask(k)) * 0x9E3779B97F4A7C15ull;
+  if (k > 8) h = (h ^ (w1 & DeepMask2(k))) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>(h >> (64 - kDeepBits));
+}
+
 uint16_t MatchFinder::PrefixChain::StepTo(uint32_t headClock, uint32_t clock) {
   const uint32_t back = clock - headClock;
   return static_cast<uint16_t>(headClock != 0 && back > 0 && back < kHistory ? back : 0);
@@ -260,28 +297,53 @@ bool MatchFinder::ChainPop(PrefixChain& c, uint16_t pos, uint32_t hash) {
   return true;
 }
 
+void MatchFinder::JoinDeep(uint16_t pos, uint32_t distance) {
+  // Only entered positions (whose first two bytes differ) within the
+  // history, as on the triple chains.
+  if (distance > validBack_ || ring_[pos] == ring_[pos + 1]) return;
+  const uint32_t clock = clock_ - distance;
+  const uint64_t w0 = Load8(&ring_[pos]), w1 = Load8(&ring_[pos + 8]);
+  DeepSteps& steps = deepStep_[pos];
+  for (unsigned k = kDeepFirst; k <= kDeepLast; ++k) {
+    uint32_t& head = deepHead_[k - kDeepFirst][DeepHash(k, w0, w1)];
+    steps.at[k - kDeepFirst] = PrefixChain::StepTo(head, clock);
+    head = clock;
+  }
+}
+
 MatchFinder::ChainStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first,
                                                uint64_t key, uint32_t limit) const {
+  return NextOnChain<1>(ChainKey{c.mask, 0, key, 0}, c.step.get(), cur, d, first, limit, 0);
+}
+
+template <unsigned kStride>
+MatchFinder::ChainStep MatchFinder::NextOnChain(const ChainKey& c, const uint16_t* steps, uint16_t& cur, uint32_t& d,
+                                               uint16_t first, uint32_t limit, uint32_t minDistance) const {
+  // Chains of more than eight bytes are the deep ones, kStride apart.
+  constexpr bool kTwoWords = kStride > 1;
+  const uint64_t key = c.key, key2 = c.key2;
   uint16_t x = cur;
   uint32_t dx = d;
   bool found = false;
   // The bytes after the first three, which the look-ahead leaves intact in
   // the oldest positions.
   const uint64_t tail = c.mask & ~uint64_t{0xFFFFFF};
-  for (uint16_t step = first; step != 0; step = c.step[x]) {
+  for (uint16_t step = first; step != 0; step = steps[size_t{x} * kStride]) {
     const uint16_t prev = x;
     x = static_cast<uint16_t>(prev - step);
     dx += step;
     if (dx > limit) break;
     // The triple chain ends at position 0 when it holds the key there.
     if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) return ChainStep::kUnknown;
+    if (dx < minDistance) continue;
     const uint64_t diff = Load8(&ring_[x]) ^ key;
+    const bool restSame = !kTwoWords || ((Load8(&ring_[x + 8]) ^ key2) & c.mask2) == 0;
     if (dx > kReadableBack) {
       // The first bytes are overwritten: the others alone cannot tell.
-      if ((diff & tail) == 0) return ChainStep::kUnknown;
+      if ((diff & tail) == 0 && restSame) return ChainStep::kUnknown;
       continue;
     }
-    if ((diff & c.mask) == 0) {
+    if ((diff & c.mask) == 0 && restSame) {
       found = true;
       break;
     }
@@ -289,7 +351,8 @@ MatchFinder::ChainStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& 
   if (!found) {
     // A triple chain that ends tests position 0 by its bytes, entered or
     // not.
-    if (((Load8(&ring_[0]) ^ key) & c.mask) == 0) return ChainStep::kUnknown;
+    if (((Load8(&ring_[0]) ^ key) & c.mask) == 0 && (!kTwoWords || ((Load8(&ring_[8]) ^ key2) & c.mask2) == 0))
+      return ChainStep::kUnknown;
     return ChainStep::kNone;
   }
   cur = x;
@@ -447,7 +510,8 @@ uint32_t MatchFinder::PeriodicSkip(uint16_t c, uint32_t d, const uint8_t* src, u
 // against the step budget, and a walk that would have stopped among them
 // stops at the link's target instead, so the walk adds the same candidates
 // as one that examines every position.
-template <bool kPlain>
+template <bool kPlain, bool kDeep>
+[[gnu::always_inline]] inline
 void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t fromArg, uint32_t maxLength,
                               uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRunArg,
                               CandidateRing& ring, bool firstByKnownArg) const {
@@ -489,6 +553,23 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     if (x) return 11 + static_cast<uint32_t>(std::countr_zero(x)) / 8;
     return 19;
   };
+  // The string's first bytes (those within its length), for the deep
+  // chains.
+  uint8_t bytes[16] = {};
+  bool haveBytes = false;
+  // Counted (until the deep chains are taken up) here and added once, so
+  // that the loop keeps the count in a register.
+  struct Tally {
+    uint32_t& walks;
+    uint32_t& total;
+    uint32_t ties = 0;
+    ~Tally() {
+      if (kPlain && !kDeep) {
+        ++walks;
+        total += ties;
+      }
+    }
+  } tally{walks_, ties_};
   int level = -1;
   bool anchored = false;
   uint16_t anchor = 0;
@@ -532,6 +613,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       }
     }
     if (examine && (unit == 1 || d % unit == 0)) {
+      const uint32_t bestBefore = best;
       if (j4 >= maxLength) {
         // The three known bytes are all that is left.
         bool prefixOk = true;
@@ -574,6 +656,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
           if (len >= maxLength) break;
         }
       }
+      if (kPlain && !kDeep && best == bestBefore && best < kDeepLast) ++tally.ties;
     }
     // A periodic stretch of history: when cur, examined and no better than
     // the best, is followed on the chain by positions a period apart whose
@@ -601,6 +684,46 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       break;
     }
     isFirst = false;
+    // A best length below kDeepLast: on to the nearest position farther on
+    // with one byte of the string more, by the prefix chain of that many of
+    // the string's own bytes, past every position that only ties the best.
+    // Positions less than kDeepLast back have not joined the deep chains.
+    if (kDeep && quadWalk && best >= 3 && best < kDeepLast && best < maxLength &&
+        (best < 5 ? best == 3 || quintWalk : d + 1 >= kDeepLast)) {
+      const unsigned k = best + 1;
+      if (!haveBytes) {
+        std::memcpy(bytes, src, maxLength < sizeof bytes ? maxLength : sizeof bytes);
+        haveBytes = true;
+      }
+      const uint64_t w0 = Load8(bytes), w1 = Load8(bytes + 8);
+      ChainStep r;
+      uint16_t y = hpos_;
+      uint32_t dy = 0;
+      if (k <= 5) {
+        const PrefixChain& c = k == 4 ? quad_ : quint_;
+        // The current position is on its four-byte chain already; it joins
+        // the five-byte one when it is left.
+        const uint16_t firstStep = k == 4 ? quad_.step[hpos_] : PrefixChain::StepTo(c.head[c.Hash(bytes)], clock_);
+        r = NextOnChain<1>(ChainKey{c.mask, 0, w0 & c.mask, 0}, c.step.get(), y, dy, firstStep, limit, d + 1);
+      } else {
+        const unsigned i = k - kDeepFirst;
+        const uint16_t firstStep = PrefixChain::StepTo(deepHead_[i][DeepHash(k, w0, w1)], clock_);
+        const ChainKey key{DeepMask(k), DeepMask2(k), w0 & DeepMask(k), w1 & DeepMask2(k)};
+        // Only as far back as the chains hold every position.
+        const uint32_t held = clock_ - deepFrom_;
+        r = NextOnChain<kDeepCount>(key, &deepStep_[0].at[i], y, dy, firstStep, std::min(limit, held), d + 1);
+        if (r == ChainStep::kNone && held < limit) r = ChainStep::kUnknown;
+      }
+      if (r != ChainStep::kUnknown) {
+        leave();
+        anchored = false;
+        level = -1;
+        if (r == ChainStep::kNone) break;
+        cur = y;
+        d = dy;
+        continue;
+      }
+    }
     // The levels the best length allows at this distance: a position whose
     // agreement falls short of kSkipEnd[l] matches at most from +
     // kSkipEnd[l] - 1 bytes.
@@ -728,10 +851,14 @@ void MatchFinder::FullSearch(const uint8_t* src, uint32_t maxLength, uint32_t be
   if (best < minLength_ - 1) best = minLength_ - 1;
   const uint16_t q = triple_[hpos_];
   const uint32_t d = static_cast<uint16_t>(hpos_ - q);
-  if (unit_ == 1 && budget >= kUnboundedBudget)
-    WalkTriples<true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
-  else
+  if (unit_ == 1 && budget >= kUnboundedBudget) {
+    if (deepOn_)
+      WalkTriples<true, true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+    else
+      WalkTriples<true>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+  } else {
     WalkTriples<false>(q, d, src, 0, maxLength, best, budget, Limit(), 0, ring, true);
+  }
 }
 
 void MatchFinder::RunSearch(const uint8_t* src, uint32_t runLength, uint32_t maxLength, uint32_t budget,

@@ -85,6 +85,9 @@ class MatchFinder {
   void PrefetchHeads(const uint8_t* p) const;
 
   uint16_t Position() const { return hpos_; }
+  // Whether the deep prefix chains are kept in this entry (they are taken
+  // up where walks meet many positions that tie the best).
+  bool DeepChainsKept() const { return deepOn_; }
   // Distance back to the oldest valid history position (at most 65535).
   uint32_t ValidBack() const { return validBack_; }
   uint8_t HistoryByte(uint16_t pos) const { return ring_[pos]; }
@@ -150,6 +153,36 @@ class MatchFinder {
   // caller walks on).
   ChainStep NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first, uint64_t key,
                        uint32_t limit) const;
+  // The same along any chain: its prefix in two words (mask2 for the bytes
+  // after the first eight, deep chains only), its links every kStride
+  // entries of step. Positions nearer than minDistance are passed (the walk
+  // has seen them).
+  struct ChainKey {
+    uint64_t mask, mask2, key, key2;
+  };
+  template <unsigned kStride>
+  ChainStep NextOnChain(const ChainKey& k, const uint16_t* step, uint16_t& cur, uint32_t& d, uint16_t first,
+                        uint32_t limit, uint32_t minDistance) const;
+
+  // The deep prefix chains, of kDeepFirst to kDeepLast bytes: a position
+  // joins all of them once it is kDeepLast back, its bytes there being
+  // history a collapsed stretch can no longer rewrite. From the heads of
+  // the searched string's own prefix, a walk with a best length of n
+  // (beyond kDeepLast - 1 back) goes straight to the nearest position
+  // farther on with the string's first n + 1 bytes, past every position
+  // that only ties the best. They are taken up within an entry once its
+  // walks meet many such ties and hold every position from there on; a
+  // walk that reaches farther back walks on the usual way.
+  static constexpr unsigned kDeepFirst = 6;
+  static constexpr unsigned kDeepLast = 13;
+  static constexpr unsigned kDeepCount = kDeepLast - kDeepFirst + 1;
+  struct DeepSteps {
+    uint16_t at[kDeepCount];
+  };
+  static uint64_t DeepMask(unsigned k) { return k >= 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * k) - 1; }
+  static uint64_t DeepMask2(unsigned k) { return k > 8 ? (uint64_t{1} << 8 * (k - 8)) - 1 : 0; }
+  static uint32_t DeepHash(unsigned k, uint64_t w0, uint64_t w1);
+  void JoinDeep(uint16_t pos, uint32_t distance);
   void Insert(uint16_t pos, uint32_t validBack);
   uint16_t FindTriple(uint16_t pos, uint16_t link, uint32_t limit, uint8_t third) const;
   // The triple link of a position being entered from the newest entered
@@ -175,7 +208,9 @@ class MatchFinder {
   // Walks a triple chain from first (at distance d) adding candidates; the
   // bytes before from + 3 are known to match. firstByKnown: the first
   // position is a candidate of from + 3 bytes when its next byte differs.
-  template <bool kPlain>
+  // kPlain: a full search in one-byte units whose budget cannot bind;
+  // kDeep: one that goes by the deep chains (kept for this entry).
+  template <bool kPlain, bool kDeep = false>
   void WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                    uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
                    bool firstByKnown) const;
@@ -252,6 +287,13 @@ class MatchFinder {
   ZeroedArray<uint32_t> tripleHead_;
   uint32_t tripleOld_[2] = {};
   bool tripleHeadsOn_ = true;
+  ZeroedArray<uint32_t> deepHead_[kDeepCount];  // by hash: counts as for the prefix chains
+  ZeroedArray<DeepSteps> deepStep_;             // back to the previous one of each chain
+  bool deepOn_ = false;   // kept from position deepFrom_ (a count) on
+  uint32_t deepFrom_ = 0;
+  // Full searches and the positions they examined without beating the best,
+  // since the last count.
+  mutable uint32_t walks_ = 0, ties_ = 0;
   uint32_t clock_ = 0;  // counts history positions (the current one's)
 };
 

@@ -125,9 +125,11 @@ std::vector<uint8_t> WalkInput(std::mt19937& rng, size_t n, unsigned alphabet) {
 
 // Input like a table of records: fixed fields, a row count, values from a
 // small pool, so that most positions a search meets tie its best length;
-// now and then other bytes, and a copy from the oldest positions.
-std::vector<uint8_t> RecordInput(std::mt19937& rng, size_t n) {
-  std::vector<uint64_t> pool(24);
+// now and then other bytes, and a copy from the oldest positions. Values
+// of 8 bytes, or (narrow) of 4 to 7, so that records repeat at distances
+// of 10 to 13 as well.
+std::vector<uint8_t> RecordInput(std::mt19937& rng, size_t n, bool narrow) {
+  std::vector<uint64_t> pool(narrow ? 6 : 24);
   for (uint64_t& x : pool) x = (uint64_t{rng()} << 32 | rng()) & (rng() % 2 ? 0xFFFFFFFFFFFFFFFFull : 0xFFFF00000000FFFFull);
   std::vector<uint8_t> v;
   uint16_t row = 0;
@@ -146,7 +148,8 @@ std::vector<uint8_t> RecordInput(std::mt19937& rng, size_t n) {
       const uint8_t head[6] = {static_cast<uint8_t>(3 + type), 2, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
                                column, 0};
       v.insert(v.end(), head, head + 6);
-      for (unsigned k = 0; k < 8; ++k) v.push_back(static_cast<uint8_t>(value >> 8 * k));
+      const unsigned width = narrow ? 4 + rng() % 4 : 8;
+      for (unsigned k = 0; k < width; ++k) v.push_back(static_cast<uint8_t>(value >> 8 * k));
     }
   }
   v.resize(n);
@@ -163,7 +166,7 @@ std::vector<uint8_t> RecordInput(std::mt19937& rng, size_t n) {
 // candidates.
 struct WalkCase {
   size_t size;
-  unsigned alphabet;       // of words; 0: records
+  unsigned alphabet;       // of words; of records: 1 for narrow ones
   unsigned collapseEvery;  // 0: never
   uint32_t dictionary;
   bool records = false;
@@ -171,8 +174,8 @@ struct WalkCase {
 
 void CompareShortcutsWithPlain(std::mt19937& rng, const WalkCase& c) {
   {
-    const auto data = c.records ? RecordInput(rng, c.size) : WalkInput(rng, c.size, c.alphabet);
-    const auto dict = c.records ? RecordInput(rng, c.dictionary) : WalkInput(rng, c.dictionary, c.alphabet);
+    const auto data = c.records ? RecordInput(rng, c.size, c.alphabet) : WalkInput(rng, c.size, c.alphabet);
+    const auto dict = c.records ? RecordInput(rng, c.dictionary, c.alphabet) : WalkInput(rng, c.dictionary, c.alphabet);
     MatchFinder plain(1, 3), quad(1, 3);
     plain.SetTripleHeads(false);
     quad.SetUnboundedWalks(true);
@@ -222,6 +225,10 @@ void CompareShortcutsWithPlain(std::mt19937& rng, const WalkCase& c) {
       for (MatchFinder* f : {&plain, &quad}) f->Advance(&data[p + 4], p + 4 < n);
       ++p;
     }
+    // Records are what the deep prefix chains are kept for.
+    if (c.records) {
+      EXPECT_TRUE(quad.DeepChainsKept());
+    }
   }
 }
 
@@ -238,7 +245,7 @@ TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFind) {
 // from the full search three positions on.
 TEST(MatchFinder, ShortcutsFindWhatThePlainChainsFindOnRecords) {
   std::mt19937 rng(11);
-  const WalkCase cases[] = {{200000, 0, 0, 0, true}, {200000, 0, 300, 20000, true}};
+  const WalkCase cases[] = {{200000, 0, 0, 0, true}, {200000, 0, 300, 20000, true}, {150000, 1, 0, 0, true}};
   for (const WalkCase& c : cases) CompareShortcutsWithPlain(rng, c);
 }
 
