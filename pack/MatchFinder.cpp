@@ -688,7 +688,9 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // with one byte of the string more, by the prefix chain of that many of
     // the string's own bytes, past every position that only ties the best.
     // Positions less than kDeepLast back have not joined the deep chains.
-    if (kDeep && quadWalk && best >= 3 && best < kDeepLast && best < maxLength &&
+    // The four- and five-byte chains are always kept, and the walks take
+    // them from a best of three and four in every entry.
+    if (kPlain && (kDeep || best < 5) && quadWalk && best >= 3 && best < kDeepLast && best < maxLength &&
         (best < 5 ? best == 3 || quintWalk : d + 1 >= kDeepLast)) {
       const unsigned k = best + 1;
       if (!haveBytes) {

@@ -209,7 +209,7 @@ class MatchFinder {
   // bytes before from + 3 are known to match. firstByKnown: the first
   // position is a candidate of from + 3 bytes when its next byte differs.
   // kPlain: a full search in one-byte units whose budget cannot bind;
-  // kDeep: one that goes by the deep chains (kept for this entry).
+  // kDeep: one that goes by the deep chains as well (kept for this entry).
   template <bool kPlain, bool kDeep = false>
   void WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, uint32_t from, uint32_t maxLength,
                    uint32_t& best, uint32_t budget, uint32_t limit, uint32_t prefixRun, CandidateRing& ring,
