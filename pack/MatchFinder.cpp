@@ -313,10 +313,10 @@ void MatchFinder::JoinDeep(uint16_t pos, uint32_t distance) {
 
 MatchFinder::ChainStep MatchFinder::NextInChain(const PrefixChain& c, uint16_t& cur, uint32_t& d, uint16_t first,
                                                uint64_t key, uint32_t limit) const {
-  return NextOnChain<1>(ChainKey{c.mask, 0, key, 0}, c.step.get(), cur, d, first, limit, 0);
+  return NextOnChain<1, false>(ChainKey{c.mask, 0, key, 0}, c.step.get(), cur, d, first, limit, 0);
 }
 
-template <unsigned kStride>
+template <unsigned kStride, bool kFromString>
 MatchFinder::ChainStep MatchFinder::NextOnChain(const ChainKey& c, const uint16_t* steps, uint16_t& cur, uint32_t& d,
                                                uint16_t first, uint32_t limit, uint32_t minDistance) const {
   // Chains of more than eight bytes are the deep ones, kStride apart.
@@ -330,11 +330,26 @@ MatchFinder::ChainStep MatchFinder::NextOnChain(const ChainKey& c, const uint16_
   const uint64_t tail = c.mask & ~uint64_t{0xFFFFFF};
   for (uint16_t step = first; step != 0; step = steps[size_t{x} * kStride]) {
     const uint16_t prev = x;
+    const uint32_t before = dx;
     x = static_cast<uint16_t>(prev - step);
     dx += step;
     if (dx > limit) break;
     // The triple chain ends at position 0 when it holds the key there.
-    if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) return ChainStep::kUnknown;
+    if ((x > prev || x == 0) && Key(&ring_[0]) == (key & 0xFFFFu)) {
+      if (!kFromString) return ChainStep::kUnknown;
+      // From the string's own prefix (every position farther than
+      // minDistance and nearer than position 0 lacks it): the walk meets
+      // position 0 next, tests it by its bytes and ends there.
+      const uint32_t d0 = before + prev;
+      if (d0 < minDistance || d0 > kReadableBack) return ChainStep::kUnknown;
+      if (d0 > limit) return ChainStep::kNone;
+      const bool has = ((Load8(&ring_[0]) ^ key) & c.mask) == 0 &&
+                       (!kTwoWords || ((Load8(&ring_[8]) ^ key2) & c.mask2) == 0);
+      if (!has) return ChainStep::kNone;
+      cur = 0;
+      d = d0;
+      return ChainStep::kFound;
+    }
     if (dx < minDistance) continue;
     const uint64_t diff = Load8(&ring_[x]) ^ key;
     const bool restSame = !kTwoWords || ((Load8(&ring_[x + 8]) ^ key2) & c.mask2) == 0;
@@ -557,6 +572,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
   // chains.
   uint8_t bytes[16] = {};
   bool haveBytes = false;
+  uint32_t undecided = 0;  // the best at which a prefix chain could not decide
   // Counted (until the deep chains are taken up) here and added once, so
   // that the loop keeps the count in a register.
   struct Tally {
@@ -691,6 +707,7 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
     // The four- and five-byte chains are always kept, and the walks take
     // them from a best of three and four in every entry.
     if (kPlain && (kDeep || best < 5) && quadWalk && best >= 3 && best < kDeepLast && best < maxLength &&
+        (!kDeep || best != undecided) &&
         (best < 5 ? best == 3 || quintWalk : d + 1 >= kDeepLast)) {
       const unsigned k = best + 1;
       if (!haveBytes) {
@@ -706,14 +723,14 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         // The current position is on its four-byte chain already; it joins
         // the five-byte one when it is left.
         const uint16_t firstStep = k == 4 ? quad_.step[hpos_] : PrefixChain::StepTo(c.head[c.Hash(bytes)], clock_);
-        r = NextOnChain<1>(ChainKey{c.mask, 0, w0 & c.mask, 0}, c.step.get(), y, dy, firstStep, limit, d + 1);
+        r = NextOnChain<1, true>(ChainKey{c.mask, 0, w0 & c.mask, 0}, c.step.get(), y, dy, firstStep, limit, d + 1);
       } else {
         const unsigned i = k - kDeepFirst;
         const uint16_t firstStep = PrefixChain::StepTo(deepHead_[i][DeepHash(k, w0, w1)], clock_);
         const ChainKey key{DeepMask(k), DeepMask2(k), w0 & DeepMask(k), w1 & DeepMask2(k)};
         // Only as far back as the chains hold every position.
         const uint32_t held = clock_ - deepFrom_;
-        r = NextOnChain<kDeepCount>(key, &deepStep_[0].at[i], y, dy, firstStep, std::min(limit, held), d + 1);
+        r = NextOnChain<kDeepCount, true>(key, &deepStep_[0].at[i], y, dy, firstStep, std::min(limit, held), d + 1);
         if (r == ChainStep::kNone && held < limit) r = ChainStep::kUnknown;
       }
       if (r != ChainStep::kUnknown) {
@@ -725,6 +742,8 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
         d = dy;
         continue;
       }
+      // Asked again with the same best, the chain would not decide either.
+      if (kDeep) undecided = best;
     }
     // The levels the best length allows at this distance: a position whose
     // agreement falls short of kSkipEnd[l] matches at most from +

@@ -156,11 +156,13 @@ class MatchFinder {
   // The same along any chain: its prefix in two words (mask2 for the bytes
   // after the first eight, deep chains only), its links every kStride
   // entries of step. Positions nearer than minDistance are passed (the walk
-  // has seen them).
+  // has seen them). kFromString: the walk is taken from the searched
+  // string's own prefix, so that where the triple chain ends at position 0
+  // the answer is known.
   struct ChainKey {
     uint64_t mask, mask2, key, key2;
   };
-  template <unsigned kStride>
+  template <unsigned kStride, bool kFromString>
   ChainStep NextOnChain(const ChainKey& k, const uint16_t* step, uint16_t& cur, uint32_t& d, uint16_t first,
                         uint32_t limit, uint32_t minDistance) const;
 
