@@ -40,9 +40,8 @@ class Pass2Dictionary {
       : ring_(MakeZeroed<uint8_t>(kSize + 24)),
         heads_(MakeZeroed<uint16_t>(kSize)),
         links_(MakeZeroed<uint16_t>(kSize)),
-        keys_(MakeZeroed<uint16_t>(kSize)),
+        slots_(MakeZeroed<Slot>(kSize)),
         threadHeads_(MakeZeroed<uint16_t>(kThreadHeads)),
-        threadLinks_(MakeZeroed<uint16_t>(kSize)),
         skipSet_(MakeZeroed<uint16_t>(kSize)) {
     for (auto& s : skips_) s.reset(new uint16_t[kSize]);
   }
@@ -105,7 +104,7 @@ class Pass2Dictionary {
     const uint16_t key = static_cast<uint16_t>(last | (after << 8));
     // After a match that was entered this links the same position under
     // the same key again; after a collapsed one the key can change.
-    if (keys_[p] != key) sinceRekey_ = 0;
+    if (slots_[p].key != key) sinceRekey_ = 0;
     Link(p, key);
   }
 
@@ -114,12 +113,12 @@ class Pass2Dictionary {
   // under the string's key: false while a position linked under another
   // key by EndMatch, or the entries behind a rewind, can still be reached.
   bool KeysExact() const { return sinceRekey_ >= kSize; }
-  uint16_t KeyOf(uint16_t p) const { return keys_[p]; }
+  uint16_t KeyOf(uint16_t p) const { return slots_[p].key; }
   static uint16_t ThreadOf(uint16_t key, uint8_t third) {
     return static_cast<uint16_t>(((key | static_cast<uint32_t>(third) << 16) * 0x9E3779B1u) >> 16);
   }
   uint16_t ThreadHead(uint16_t thread) const { return threadHeads_[thread]; }
-  uint16_t ThreadLinkOf(uint16_t p) const { return threadLinks_[p]; }
+  uint16_t ThreadLinkOf(uint16_t p) const { return slots_[p].threadLink; }
 
   // Positions from ring position p back along the chain.
   uint16_t Head(uint16_t key) const { return heads_[key]; }
@@ -150,8 +149,7 @@ class Pass2Dictionary {
     if (from < 24) std::memset(ring_.get() + kSize + from, 0, std::min<uint32_t>(n, 24 - from));
     std::memset(links_.get() + from, 0, n * sizeof(uint16_t));
     std::memset(skipSet_.get() + from, 0, n * sizeof(uint16_t));
-    std::memset(keys_.get() + from, 0, n * sizeof(uint16_t));
-    std::memset(threadLinks_.get() + from, 0, n * sizeof(uint16_t));
+    std::memset(slots_.get() + from, 0, n * sizeof(Slot));
   }
   // A head that was zero and is set: kept (up to kTouchedMax of each kind)
   // so that Reset can clear it alone.
@@ -167,23 +165,27 @@ class Pass2Dictionary {
     hasLast_ = true;
     links_[p] = heads_[key];
     heads_[key] = p;
-    keys_[p] = key;
+    slots_[p].key = key;
     skipSet_[p] = 0;
   }
 
   void Thread(uint16_t p, uint8_t third) {
-    const uint16_t t = ThreadOf(keys_[p], third);
+    const uint16_t t = ThreadOf(slots_[p].key, third);
     if (threadHeads_[t] == 0) Touch(touchedThreadKeys_, touchedThreads_, t);
-    threadLinks_[p] = threadHeads_[t];
+    slots_[p].threadLink = threadHeads_[t];
     threadHeads_[t] = p;
   }
 
   ZeroedArray<uint8_t> ring_;
   ZeroedArray<uint16_t> heads_;
   ZeroedArray<uint16_t> links_;
-  ZeroedArray<uint16_t> keys_;
+  // The key a position was last linked under and its thread link side by
+  // side: a thread's walk reads both at every step.
+  struct Slot {
+    uint16_t key, threadLink;
+  };
+  ZeroedArray<Slot> slots_;
   ZeroedArray<uint16_t> threadHeads_;
-  ZeroedArray<uint16_t> threadLinks_;
   ZeroedArray<uint16_t> skipSet_;  // a bit per level that has a link
   std::unique_ptr<uint16_t[]> skips_[kSkipLevels];
   // What the run since the last reset wrote: positions from usedFrom_ on
