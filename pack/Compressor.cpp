@@ -56,6 +56,7 @@ struct Compressor::Impl {
   Pass2 pass2;
   Reparse reparse;
   bool hasTrial = false;
+  bool searchesKept = false;  // the first trial's source searches, for the runs after it
   unsigned best = kTrialB;
   uint64_t bestLength = 0;
   HistorySnapshot historyA, historyB, historyFinal;
@@ -76,12 +77,17 @@ void Compressor::SetDictionary(const uint8_t* data, size_t n) {
 void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress) {
   Impl& m = *impl_;
   m.hasTrial = false;
+  m.searchesKept = false;
+  m.pass2.SetSearchMemo(SourceMemo::Mode::kOff);
   BlockIo& tokens = files.CreateTokens();
   m.pass1.Run(files.Source(), length, tokens, sum, progress);
   if (m.settings.compressOnly) return;
 
+  m.pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
   const uint64_t a = m.Trial(files, kTrialA, length, progress);
+  m.searchesKept = true;
   if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
+  m.pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
   const uint64_t b = m.Trial(files, kTrialB, length, progress);
   // The better trial is measured again: B with the charge, or A without it.
   const bool ok = a > b ? m.Reparsed(files, kTrialB, b, length, 1) : m.Reparsed(files, kTrialA, a, length, 0);
@@ -95,7 +101,11 @@ uint64_t Compressor::WriteFinal(PackFiles& files, uint32_t length, BlockIo& out,
                                 PackProgress* progress) {
   Impl& m = *impl_;
   BlockIo& tokens = files.ReadTokens();
+  // Only this entry's first trial may answer the final run's searches.
+  m.pass2.SetSearchMemo(m.searchesKept ? SourceMemo::Mode::kReplay : SourceMemo::Mode::kOff);
+  m.searchesKept = false;
   const uint64_t n = m.pass2.Run(files.Source(), length, tokens, out, garble, progress);
+  m.pass2.SetSearchMemo(SourceMemo::Mode::kOff);
   m.historyFinal.length = m.pass2.SolidHistory(m.historyFinal.bytes.get());
   return n;
 }

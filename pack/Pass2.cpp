@@ -73,6 +73,9 @@ struct Pass2::Impl {
   // Steps of the main loop.
   void CodeLiteral();
   void CodeMatch(const uint8_t* s, uint32_t length, uint32_t distance);
+  // The source of the l bytes at s (the window's current position): as the
+  // search finds it, or as the memo remembers the first trial's search.
+  bool FindSource(const uint8_t* s, uint32_t l, uint32_t& distance);
   const uint8_t* MatchString(uint32_t length);
   uint8_t ChooseEscape();
   bool GainReaches(uint32_t length, uint32_t distance, uint16_t& whole, uint16_t& fraction) const;
@@ -101,6 +104,7 @@ struct Pass2::Impl {
   const uint8_t matchCost;
 
   Pass2Search search;
+  SourceMemo memo;
   SequenceCoder coder;
   ExtraBitPlanes planes;
   Pass2Window window;
@@ -167,6 +171,8 @@ struct Pass2::Impl {
 
 Pass2::Pass2(const Settings& settings) : impl_(new Impl(settings)) {}
 Pass2::~Pass2() = default;
+
+void Pass2::SetSearchMemo(SourceMemo::Mode mode) { impl_->memo.SetMode(mode); }
 
 void Pass2::SetDictionary(const uint8_t* data, size_t n) {
   impl_->dictionaryLength = static_cast<uint32_t>(std::min<size_t>(n, kMaxDictionary));
@@ -258,7 +264,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
       const uint32_t l = matchLength - rest;
       const uint8_t* s = MatchString(l);
       uint32_t d = 0;
-      if (!s || !search.Find(dict, s, l, window.Ahead(), d)) {
+      if (!s || !FindSource(s, l, d)) {
         literalsLeft = matchLength;
         matchLength = 0;
         continue;
@@ -370,8 +376,30 @@ bool Pass2::Impl::GainReaches(uint32_t l, uint32_t d, uint16_t& whole, uint16_t&
   return whole >= threshold;
 }
 
+bool Pass2::Impl::FindSource(const uint8_t* s, uint32_t l, uint32_t& distance) {
+  // Only searches whose answer is the history's: outside runs (whose walk
+  // depends on the window) and with exact keys.
+  const bool memorable = memo.GetMode() != SourceMemo::Mode::kOff && !(runShortcut && s[0] == s[1]) && dict.KeysExact();
+  const uint64_t position = window.Position();
+  uint32_t remembered = 0;
+  if (memorable && memo.Lookup(position, l, remembered)) {
+    if (remembered == 0) return false;
+    // The same bytes must be there (the source may have changed since).
+    const uint16_t q = static_cast<uint16_t>(dict.Position() - remembered);
+    if (remembered <= std::min<uint32_t>(kMaxDistance, dict.Entered()) && remembered % unit == 0 &&
+        Pass2Search::Accept(dict, s, l, q, remembered)) {
+      distance = remembered;
+      return true;
+    }
+  }
+  const bool found = search.Find(dict, s, l, window.Ahead(), distance);
+  if (memorable) memo.Record(position, l, found ? distance : 0);
+  return found;
+}
+
 void Pass2::Impl::CodeMatch(const uint8_t* s, uint32_t l, uint32_t d) {
   const bool collapses = l >= settings.collapseLength && d <= 0x8000 + l / 2;
+  if (collapses) memo.Collapsed(window.Position(), l);
   beforeMatch = BeforeMatch{true,         window.Position(), dict.Position(), dict.Entered(), litLen,
                             tokLen,       valueBytes,        extraBits,       lastMarker,     deltaLiteral,
                             deltaSource,  previousDistance,  delta,           deltaDistance};
@@ -438,6 +466,7 @@ bool Pass2::Impl::FinalRunUnsayable() const {
 
 void Pass2::Impl::RewindLastMatch() {
   const BeforeMatch& b = beforeMatch;
+  memo.Diverge(b.position);
   window.Reload(b.position);
   dict.RewindTo(b.ringPosition, b.entered);
   litLen = b.litLen;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pack/PackIo.h"
+#include "pack/SourceMemo.h"
 #include "runtime/BlockIo.h"
 #include "runtime/Garble.h"
 #include "zaq/Settings.h"
@@ -30,6 +31,10 @@ class Pass2 {
   // number of bytes written.
   uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokens, BlockIo& out, Garbler* garble,
                PackProgress* progress);
+
+  // The first trial of an entry records its source searches (kRecord), the
+  // runs after it answer theirs from them where they can (kReplay).
+  void SetSearchMemo(SourceMemo::Mode mode);
 
   // After a run: the history the decoder holds at the entry's end, as the
   // next file's dictionary in solid mode: the last min(valid, 65532)

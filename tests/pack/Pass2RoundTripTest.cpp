@@ -216,5 +216,94 @@ TEST(Pass2RoundTrip, RandomParametersAndTokenFiles) {
   }
 }
 
+// The token file of a later trial: some matches shorter, some dropped, the
+// bytes they give up going to the literals after them.
+Tokens Perturbed(Tokens t, std::mt19937& g) {
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    uint32_t& len = t[i].second;
+    if (len == 0) continue;
+    uint32_t given = 0;
+    if (g() % 8 == 0) {
+      given = len;
+    } else if (len > 3 && g() % 4 == 0) {
+      given = 1 + g() % (len - 3);
+    }
+    len -= given;
+    if (len == 0) {
+      // The literals before, the match's bytes and the literals after.
+      t[i + 1].first += t[i].first + given;
+      t[i].first = 0;
+    } else {
+      t[i + 1].first += given;
+    }
+  }
+  Tokens kept;
+  for (const auto& pair : t)
+    if (pair.first || pair.second || &pair == &t.back()) kept.push_back(pair);
+  return kept;
+}
+
+// The runs after an entry's first trial answer their source searches from
+// the first trial's where their histories agree (the same collapsed matches
+// so far): the stream must be the one a run without them writes, whatever
+// the token files' differences, and where the source changed between the
+// runs it must still decode to what the source holds then.
+TEST(Pass2RoundTrip, SearchesRememberedFromTheFirstTrial) {
+  std::mt19937 g(77);
+  unsigned collapsing = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Settings s;
+    ApplyStreamVariant(static_cast<StreamVariant>(g() % 5), s);
+    if (g() % 2) s.collapseLength = static_cast<uint16_t>(20 + g() % 200);
+    std::vector<uint8_t> data = Words(20000 + g() % 130000, static_cast<uint32_t>(g()));
+    if (round % 3 == 0) {
+      // A short pattern again and again, a byte changed here and there: a
+      // match's source found in one history is also there in a history that
+      // holds a stretch more or less, but no longer the nearest.
+      const size_t period = 2 + g() % 9;
+      for (size_t i = 0; i < data.size(); ++i) data[i] = g() % 200 ? data[i % period] : static_cast<uint8_t>(g());
+    }
+    // Long copies, near and far, for matches that collapse.
+    for (size_t i = 3000; i + 2000 < data.size(); i += 1000 + g() % 5000) {
+      const size_t back = 1 + g() % std::min<size_t>(i, g() % 2 ? 500 : 60000);
+      for (size_t k = 0, len = 30 + g() % 1500; k < len && i + k < data.size(); ++k) data[i + k] = data[i + k - back];
+    }
+    std::vector<uint8_t> dictionary;
+    if (g() % 4 == 0) dictionary = Words(1000 + g() % 60000, static_cast<uint32_t>(g()));
+    MemoryPackSource filtered(data.data(), data.size(), s.FilterDistance());
+    const Tokens first = GreedyParse(filtered.Bytes(), s.elementSize, dictionary);
+    const Tokens later = Perturbed(first, g);
+    for (const auto& pair : first) collapsing += pair.second >= s.collapseLength;
+
+    Pass2 remembering(s);
+    if (!dictionary.empty()) remembering.SetDictionary(dictionary.data(), dictionary.size());
+    const auto run = [&](const std::vector<uint8_t>& bytes, const Tokens& tokens) {
+      MemoryPackSource source(bytes.data(), bytes.size(), s.FilterDistance());
+      MemoryBlockIo tokenIo(TokenFileOf(tokens)), out;
+      remembering.Run(source, static_cast<uint32_t>(bytes.size()), tokenIo, out, nullptr, nullptr);
+      return out.output;
+    };
+    remembering.SetSearchMemo(SourceMemo::Mode::kRecord);
+    run(data, first);
+    remembering.SetSearchMemo(SourceMemo::Mode::kReplay);
+    ASSERT_TRUE(run(data, later) == RunPass2(s, data, TokenFileOf(later), dictionary).bytes);
+    // The same token file again (the final run made from the first trial).
+    remembering.SetSearchMemo(SourceMemo::Mode::kReplay);
+    ASSERT_TRUE(run(data, first) == RunPass2(s, data, TokenFileOf(first), dictionary).bytes);
+
+    std::vector<uint8_t> changed = data;
+    for (size_t i = g() % 500; i < changed.size(); i += 1 + g() % 3000) changed[i] = static_cast<uint8_t>(g());
+    remembering.SetSearchMemo(SourceMemo::Mode::kReplay);
+    const std::vector<uint8_t> packed = run(changed, later);
+    DecodeResult r;
+    const std::vector<uint8_t> back = Decode(s, packed, static_cast<uint32_t>(changed.size()), dictionary, "", &r);
+    ASSERT_EQ(r, DecodeResult::Ok);
+    ASSERT_TRUE(back == changed);
+  }
+  // Matches long enough to collapse were among them.
+  EXPECT_GT(collapsing, 100u);
+}
+
 }  // namespace
 }  // namespace zaq::test
