@@ -13,6 +13,7 @@
 #include "pack/SequenceCoder.h"
 #include "pack/TokenFile.h"
 #include "pack/ValueCodes.h"
+#include "runtime/BackgroundJob.h"
 #include "unpack/StreamFormat.h"
 
 namespace zaq {
@@ -64,6 +65,11 @@ struct Pass2::Impl {
         longString(new uint8_t[kMaxDistance + 8]),
         scan(new uint8_t[kScanPiece]),
         chunk(new uint8_t[kOutChunk]),
+        sentLiterals(new uint8_t[kMaxLiterals + 8]),
+        sentTokens(new uint8_t[kMaxTokens]),
+        sentDistCodes(new uint8_t[kMaxTokens]),
+        sentLongCodes(new uint8_t[kMaxTokens]),
+        sentExtras(new TokenExtra[kMaxTokens]),
         dictionary(new uint8_t[kMaxDictionary]) {}
 
   uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokenIo, BlockIo& outIo, Garbler* garble,
@@ -90,8 +96,24 @@ struct Pass2::Impl {
   void StartBlock();
   // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
-  void SendBlock(uint32_t n, uint32_t m);
-  void SendWithTail(uint32_t m, uint64_t tail);
+  // Hands the block's n LiteralStream symbols and m tokens to the coder:
+  // on the second thread, so that the next block is collected meanwhile,
+  // or here when it is the run's last.
+  void SendBlock(uint32_t n, uint32_t m, bool lastOfRun);
+  void SendWithTail(uint32_t m, uint64_t tail, bool last);
+  // The block sent before: coded, and its whole output chunks written.
+  void FinishBlock();
+  struct BlockView {
+    uint32_t n = 0, m = 0;
+    const uint8_t* literals = nullptr;
+    const uint8_t* tokens = nullptr;
+    const uint8_t* distCodes = nullptr;
+    const uint8_t* longCodes = nullptr;
+    const TokenExtra* extras = nullptr;
+  };
+  // Codes one block into out (the coder's, the planes' and out's state
+  // belong to whoever runs this until FinishBlock).
+  void CodeBlock(const BlockView& b);
   void FillTail(uint8_t* dst, uint64_t from, uint32_t count);
   void Flush(bool all);
   uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
@@ -121,6 +143,14 @@ struct Pass2::Impl {
   std::unique_ptr<uint8_t[]> longString;
   std::unique_ptr<uint8_t[]> scan;
   std::unique_ptr<uint8_t[]> chunk;
+  // Copies of the block being coded on the second thread.
+  std::unique_ptr<uint8_t[]> sentLiterals;
+  std::unique_ptr<uint8_t[]> sentTokens;
+  std::unique_ptr<uint8_t[]> sentDistCodes;
+  std::unique_ptr<uint8_t[]> sentLongCodes;
+  std::unique_ptr<TokenExtra[]> sentExtras;
+  BlockView coded;
+  BackgroundJob coding;
   std::unique_ptr<uint8_t[]> dictionary;
   uint32_t dictionaryLength = 0;
 
@@ -173,6 +203,8 @@ Pass2::Pass2(const Settings& settings) : impl_(new Impl(settings)) {}
 Pass2::~Pass2() = default;
 
 void Pass2::SetSearchMemo(SourceMemo::Mode mode) { impl_->memo.SetMode(mode); }
+
+void Pass2::CodeInBackground(bool on) { impl_->coding.Enable(on); }
 
 void Pass2::SetDictionary(const uint8_t* data, size_t n) {
   impl_->dictionaryLength = static_cast<uint32_t>(std::min<size_t>(n, kMaxDictionary));
@@ -286,6 +318,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
     else
       literalsLeft += match;
   }
+  coding.Wait();
   out.PadToByte();
   Flush(true);
   return written;
@@ -521,7 +554,7 @@ void Pass2::Impl::WriteBlock(bool last) {
       // The tail behind the good point goes out as the source bytes.
       asCollected = false;
       delta = false;
-      SendWithTail(m, window.Position() - good.position);
+      SendWithTail(m, window.Position() - good.position, last);
     }
     escape = good.escape;
   }
@@ -532,8 +565,7 @@ void Pass2::Impl::WriteBlock(bool last) {
     n = std::max(n, m);
     if (n > 0) {
       if (progress) progress->BlockWritten();
-      SendBlock(n, m);
-      Flush(false);
+      SendBlock(n, m, last);
     }
   }
   if (last) return;
@@ -580,7 +612,7 @@ bool Pass2::Impl::PlainFinalRun(uint32_t runStart, uint32_t end, uint32_t deltaA
 // than a block header can count: the block then takes as many as its
 // header allows, and the rest follows in blocks of literals alone (no
 // token, so up to 65536 each).
-void Pass2::Impl::SendWithTail(uint32_t m, uint64_t tail) {
+void Pass2::Impl::SendWithTail(uint32_t m, uint64_t tail, bool last) {
   const uint64_t start = window.Position() - tail;
   uint64_t sent = 0;
   uint32_t lead = good.lit;
@@ -591,8 +623,7 @@ void Pass2::Impl::SendWithTail(uint32_t m, uint64_t tail) {
     const uint32_t k = static_cast<uint32_t>(n - lead);
     FillTail(literals.get() + lead, start + sent, k);
     if (progress) progress->BlockWritten();
-    SendBlock(static_cast<uint32_t>(n), m);
-    Flush(false);
+    SendBlock(static_cast<uint32_t>(n), m, last && sent + k == tail);
     sent += k;
     if (sent == tail) return;
     lead = 0;
@@ -616,22 +647,46 @@ void Pass2::Impl::FillTail(uint8_t* dst, uint64_t from, uint32_t count) {
   for (; k < count; ++k) dst[k] = dict.At(static_cast<uint16_t>(dict.Position() - (here - from - k)));
 }
 
-void Pass2::Impl::SendBlock(uint32_t n, uint32_t m) {
+void Pass2::Impl::SendBlock(uint32_t n, uint32_t m, bool lastOfRun) {
+  FinishBlock();
+  BlockView here{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()};
+  if (lastOfRun || !coding.Enabled()) {
+    CodeBlock(here);
+    return;
+  }
+  // The copies leave the collecting arrays free for the next block.
+  std::memcpy(sentLiterals.get(), literals.get(), n);
+  std::memcpy(sentTokens.get(), tokens.get(), m);
+  std::memcpy(sentDistCodes.get(), distCodes.get(), m);
+  std::memcpy(sentLongCodes.get(), longCodes.get(), m);
+  std::memcpy(sentExtras.get(), extras.get(), m * sizeof(TokenExtra));
+  coded = BlockView{n, m, sentLiterals.get(), sentTokens.get(), sentDistCodes.get(), sentLongCodes.get(),
+                   sentExtras.get()};
+  if (!coding.Start([this] { CodeBlock(coded); })) CodeBlock(coded);
+}
+
+void Pass2::Impl::FinishBlock() {
+  coding.Wait();
+  Flush(false);
+}
+
+void Pass2::Impl::CodeBlock(const BlockView& b) {
+  const uint32_t n = b.n, m = b.m;
   out.Put(n - 1, BoundedWidth(std::min<uint32_t>(length, 65536)));
   out.Put(m, BoundedWidth(TokenBound(n)));
   if (m > 0) {
-    coder.Write(out, kKindToken, tokens.get(), m);
+    coder.Write(out, kKindToken, b.tokens, m);
     uint32_t x = 0;
     for (uint32_t i = 0; i < m; ++i)
-      if (tokens[i] == 1) values[x++] = longCodes[i];
+      if (b.tokens[i] == 1) values[x++] = b.longCodes[i];
     for (uint32_t i = 0; i < m; ++i)
-      if (tokens[i] != 0) values[x++] = distCodes[i];
+      if (b.tokens[i] != 0) values[x++] = b.distCodes[i];
     if (x > 0) coder.Write(out, kKindValue, values.get(), x);
-    if (planes.Build(tokens.get(), extras.get(), m, oldFormat))
+    if (planes.Build(b.tokens, b.extras, m, oldFormat))
       coder.BitSets().Write(out, planes.Raw(), planes.Lengths(), planes.Planes(),
                             settings.splitThreshold[kKindExtra]);
   }
-  coder.Write(out, kKindLiteral, literals.get(), n);
+  coder.Write(out, kKindLiteral, b.literals, n);
 }
 
 void Pass2::Impl::Flush(bool all) {

@@ -36,6 +36,11 @@ class Pass2 {
   // runs after it answer theirs from them where they can (kReplay).
   void SetSearchMemo(SourceMemo::Mode mode);
 
+  // Blocks other than a run's last are coded on a second thread while the
+  // next is collected, where the machine has more than one processor; off,
+  // every block is coded in turn (the stream is the same either way).
+  void CodeInBackground(bool on);
+
   // After a run: the history the decoder holds at the entry's end, as the
   // next file's dictionary in solid mode: the last min(valid, 65532)
   // bytes, cut to a multiple of ElementSize. Returns the count.

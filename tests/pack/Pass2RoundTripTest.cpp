@@ -120,6 +120,32 @@ TEST(Pass2RoundTrip, EveryVariantOverTheDataTable) {
   }
 }
 
+// Blocks coded on the second thread while the next is collected give the
+// stream, the writes and the block count of blocks coded in turn: inputs of
+// many blocks, with tails sent as source bytes, blocks of literals alone
+// and the final-run carries of -2 and -28.
+TEST(Pass2RoundTrip, BlocksCodedAlongsideAsInTurn) {
+  std::vector<uint8_t> data = Words(400000, 21);
+  const std::vector<uint8_t> noise = Random(200000, 22), runs = Runs(150000);
+  data.insert(data.begin() + 100000, noise.begin(), noise.end());
+  data.insert(data.end(), runs.begin(), runs.end());
+  for (const VariantCase& v : kVariants) {
+    SCOPED_TRACE(v.name);
+    Settings s = SettingsOf(v);
+    MemoryPackSource filtered(data.data(), data.size(), s.FilterDistance());
+    const std::vector<uint8_t> tokens = TokenFileOf(GreedyParse(filtered.Bytes(), s.elementSize));
+    for (const char* password : {"", "Secret"}) {
+      const Packed inTurn = RunPass2(s, data, tokens, {}, password, nullptr, 0xFFFFFFFF, 0);
+      const Packed alongside = RunPass2(s, data, tokens, {}, password, nullptr, 0xFFFFFFFF, 1);
+      ASSERT_GT(inTurn.blocks, 4u);
+      EXPECT_EQ(alongside.returned, inTurn.returned);
+      EXPECT_EQ(alongside.blocks, inTurn.blocks);
+      EXPECT_EQ(alongside.writeSizes, inTurn.writeSizes);
+      EXPECT_TRUE(alongside.bytes == inTurn.bytes);
+    }
+  }
+}
+
 TEST(Pass2RoundTrip, EmptyEntryHasNoStream) {
   const Packed p = RunPass2(Settings{}, {}, TokenFileOf({{0, 0}}));
   EXPECT_EQ(p.returned, 0u);

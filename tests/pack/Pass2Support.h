@@ -101,9 +101,10 @@ class CountBlocks : public PackProgress {
 
 inline Packed RunPass2(const Settings& s, const std::vector<uint8_t>& data, const std::vector<uint8_t>& tokenFile,
                        const std::vector<uint8_t>& dictionary = {}, const std::string& password = "",
-                       PackSource* source = nullptr, uint32_t length = 0xFFFFFFFF) {
+                       PackSource* source = nullptr, uint32_t length = 0xFFFFFFFF, int background = -1) {
   MemoryPackSource memory(data.data(), data.size(), s.FilterDistance());
   Pass2 pass2(s);
+  if (background >= 0) pass2.CodeInBackground(background != 0);  // else as the machine allows
   if (!dictionary.empty()) pass2.SetDictionary(dictionary.data(), dictionary.size());
   MemoryBlockIo tokens(tokenFile), out;
   Garbler g(password);
