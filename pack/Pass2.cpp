@@ -29,6 +29,9 @@ constexpr uint32_t kMaxDistance = 65535;
 constexpr size_t kOutChunk = 24574;  // an output buffer of 24576 bytes less 2
 constexpr uint32_t kScanPiece = 65535;
 constexpr uint32_t kNone = 0xFFFFFFFF;
+// A run's last block codes its literals on the second thread from this
+// many on (fewer take less time than handing them over).
+constexpr uint32_t kSideBySideLiterals = 2048;
 // Input positions at which mode -1 closes a block once 256 tokens are kept.
 constexpr uint64_t kCutA = 137868;
 constexpr uint64_t kCutB = 334848;
@@ -55,6 +58,7 @@ struct Pass2::Impl {
         matchCost(static_cast<uint8_t>(s.matchCost & 0xFF)),
         search(unit, runShortcut),
         coder(s),
+        literalCoder(s),
         planes(kMaxTokens),
         literals(new uint8_t[kMaxLiterals + 8]),
         tokens(new uint8_t[kMaxTokens]),
@@ -111,9 +115,15 @@ struct Pass2::Impl {
     const uint8_t* longCodes = nullptr;
     const TokenExtra* extras = nullptr;
   };
-  // Codes one block into out (the coder's, the planes' and out's state
-  // belong to whoever runs this until FinishBlock).
+  // Codes one block into out (the coders', the planes' and the writers'
+  // state belong to whoever runs this until FinishBlock): the header, the
+  // tokens, values and extra bits by coder, then the literals, which
+  // literalCoder codes into literalOut (they keep tables of their own, so
+  // the run's last block codes its literals on the second thread while
+  // the rest is coded here).
   void CodeBlock(const BlockView& b);
+  void CodeAllButLiterals(const BlockView& b);
+  void CodeLiterals(const BlockView& b);
   void FillTail(uint8_t* dst, uint64_t from, uint32_t count);
   void Flush(bool all);
   uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
@@ -128,6 +138,8 @@ struct Pass2::Impl {
   Pass2Search search;
   SourceMemo memo;
   SequenceCoder coder;
+  SequenceCoder literalCoder;
+  BitWriter literalOut;
   ExtraBitPlanes planes;
   Pass2Window window;
   Pass2Dictionary dict;
@@ -239,6 +251,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
   delta = false;
   deltaDistance = 0;
   coder.ResetEntry();
+  literalCoder.ResetEntry();
   dict.Reset();
   window.Start(source, length);
 
@@ -650,8 +663,20 @@ void Pass2::Impl::FillTail(uint8_t* dst, uint64_t from, uint32_t count) {
 void Pass2::Impl::SendBlock(uint32_t n, uint32_t m, bool lastOfRun) {
   FinishBlock();
   BlockView here{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()};
-  if (lastOfRun || !coding.Enabled()) {
+  if (!coding.Enabled()) {
     CodeBlock(here);
+    return;
+  }
+  if (lastOfRun) {
+    // Nothing is collected after it: the two parts are coded side by side
+    // where the literals are enough to repay the handing over.
+    if (n < kSideBySideLiterals || !coding.Start([this, here] { CodeLiterals(here); })) {
+      CodeBlock(here);
+      return;
+    }
+    CodeAllButLiterals(here);
+    coding.Wait();
+    out.Append(literalOut);
     return;
   }
   // The copies leave the collecting arrays free for the next block.
@@ -671,6 +696,17 @@ void Pass2::Impl::FinishBlock() {
 }
 
 void Pass2::Impl::CodeBlock(const BlockView& b) {
+  CodeAllButLiterals(b);
+  CodeLiterals(b);
+  out.Append(literalOut);
+}
+
+void Pass2::Impl::CodeLiterals(const BlockView& b) {
+  literalOut.Clear();
+  literalCoder.Write(literalOut, kKindLiteral, b.literals, b.n);
+}
+
+void Pass2::Impl::CodeAllButLiterals(const BlockView& b) {
   const uint32_t n = b.n, m = b.m;
   out.Put(n - 1, BoundedWidth(std::min<uint32_t>(length, 65536)));
   out.Put(m, BoundedWidth(TokenBound(n)));
@@ -686,7 +722,6 @@ void Pass2::Impl::CodeBlock(const BlockView& b) {
       coder.BitSets().Write(out, planes.Raw(), planes.Lengths(), planes.Planes(),
                             settings.splitThreshold[kKindExtra]);
   }
-  coder.Write(out, kKindLiteral, b.literals, n);
 }
 
 void Pass2::Impl::Flush(bool all) {
