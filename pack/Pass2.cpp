@@ -1,6 +1,7 @@
 #include "pack/Pass2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -29,8 +30,8 @@ constexpr uint32_t kMaxDistance = 65535;
 constexpr size_t kOutChunk = 24574;  // an output buffer of 24576 bytes less 2
 constexpr uint32_t kScanPiece = 65535;
 constexpr uint32_t kNone = 0xFFFFFFFF;
-// A run's last block codes its literals on the second thread from this
-// many on (fewer take less time than handing them over).
+// A run's last block is coded by both threads from this many literals on
+// (fewer take less time than handing them over).
 constexpr uint32_t kSideBySideLiterals = 2048;
 // Input positions at which mode -1 closes a block once 256 tokens are kept.
 constexpr uint64_t kCutA = 137868;
@@ -100,13 +101,16 @@ struct Pass2::Impl {
   void StartBlock();
   // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
-  // Hands the block's n LiteralStream symbols and m tokens to the coder:
-  // on the second thread, so that the next block is collected meanwhile,
-  // or here when it is the run's last.
+  // Hands the block's n LiteralStream symbols and m tokens to the coders:
+  // the second thread codes it while the next block is collected, and the
+  // literals are coded by whichever thread comes to them first (this one
+  // once the next block is collected, at once after a run's last block).
   void SendBlock(uint32_t n, uint32_t m, bool lastOfRun);
   void SendWithTail(uint32_t m, uint64_t tail, bool last);
   // The block sent before: coded, and its whole output chunks written.
   void FinishBlock();
+  // True for the one thread that codes the sent block's literals.
+  bool TakeLiterals();
   struct BlockView {
     uint32_t n = 0, m = 0;
     const uint8_t* literals = nullptr;
@@ -119,8 +123,7 @@ struct Pass2::Impl {
   // state belong to whoever runs this until FinishBlock): the header, the
   // tokens, values and extra bits by coder, then the literals, which
   // literalCoder codes into literalOut (they keep tables of their own, so
-  // the run's last block codes its literals on the second thread while
-  // the rest is coded here).
+  // the two parts can be coded side by side).
   void CodeBlock(const BlockView& b);
   void CodeAllButLiterals(const BlockView& b);
   void CodeLiterals(const BlockView& b);
@@ -162,6 +165,8 @@ struct Pass2::Impl {
   std::unique_ptr<uint8_t[]> sentLongCodes;
   std::unique_ptr<TokenExtra[]> sentExtras;
   BlockView coded;
+  bool blockSent = false;                // coded or being coded on the second thread
+  std::atomic<bool> literalsLeft{false};  // its literals not yet taken up
   BackgroundJob coding;
   std::unique_ptr<uint8_t[]> dictionary;
   uint32_t dictionaryLength = 0;
@@ -331,7 +336,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
     else
       literalsLeft += match;
   }
-  coding.Wait();
+  FinishBlock();
   out.PadToByte();
   Flush(true);
   return written;
@@ -662,36 +667,47 @@ void Pass2::Impl::FillTail(uint8_t* dst, uint64_t from, uint32_t count) {
 
 void Pass2::Impl::SendBlock(uint32_t n, uint32_t m, bool lastOfRun) {
   FinishBlock();
-  BlockView here{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()};
-  if (!coding.Enabled()) {
+  const BlockView here{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()};
+  // A run's last small block is not worth handing over.
+  if (!coding.Enabled() || (lastOfRun && n < kSideBySideLiterals)) {
     CodeBlock(here);
     return;
   }
   if (lastOfRun) {
-    // Nothing is collected after it: the two parts are coded side by side
-    // where the literals are enough to repay the handing over.
-    if (n < kSideBySideLiterals || !coding.Start([this, here] { CodeLiterals(here); })) {
-      CodeBlock(here);
-      return;
-    }
-    CodeAllButLiterals(here);
-    coding.Wait();
-    out.Append(literalOut);
+    coded = here;  // nothing is collected after it
+  } else {
+    // The copies leave the collecting arrays free for the next block.
+    std::memcpy(sentLiterals.get(), literals.get(), n);
+    std::memcpy(sentTokens.get(), tokens.get(), m);
+    std::memcpy(sentDistCodes.get(), distCodes.get(), m);
+    std::memcpy(sentLongCodes.get(), longCodes.get(), m);
+    std::memcpy(sentExtras.get(), extras.get(), m * sizeof(TokenExtra));
+    coded = BlockView{n, m, sentLiterals.get(), sentTokens.get(), sentDistCodes.get(), sentLongCodes.get(),
+                      sentExtras.get()};
+  }
+  literalsLeft.store(true);
+  const bool started = coding.Start([this] {
+    CodeAllButLiterals(coded);
+    if (TakeLiterals()) CodeLiterals(coded);
+  });
+  if (!started) {
+    CodeBlock(coded);
     return;
   }
-  // The copies leave the collecting arrays free for the next block.
-  std::memcpy(sentLiterals.get(), literals.get(), n);
-  std::memcpy(sentTokens.get(), tokens.get(), m);
-  std::memcpy(sentDistCodes.get(), distCodes.get(), m);
-  std::memcpy(sentLongCodes.get(), longCodes.get(), m);
-  std::memcpy(sentExtras.get(), extras.get(), m * sizeof(TokenExtra));
-  coded = BlockView{n, m, sentLiterals.get(), sentTokens.get(), sentDistCodes.get(), sentLongCodes.get(),
-                   sentExtras.get()};
-  if (!coding.Start([this] { CodeBlock(coded); })) CodeBlock(coded);
+  blockSent = true;
+  if (lastOfRun) FinishBlock();
 }
 
+bool Pass2::Impl::TakeLiterals() { return literalsLeft.exchange(false); }
+
 void Pass2::Impl::FinishBlock() {
-  coding.Wait();
+  if (blockSent) {
+    // The literals when the second thread has not come to them yet.
+    if (TakeLiterals()) CodeLiterals(coded);
+    coding.Wait();
+    out.Append(literalOut);
+    blockSent = false;
+  }
   Flush(false);
 }
 
