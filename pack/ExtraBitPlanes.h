@@ -15,12 +15,13 @@
 namespace zaq {
 
 // The extra bits one token carries: its distance (or new escape byte) and,
-// for a long match, its long-length value.
+// for a long match, its long-length value. No member initializers, so that
+// arrays of them stay untouched until written (TokenExtra{} is all zero).
 struct TokenExtra {
-  uint16_t distBits = 0;
-  uint16_t longBits = 0;
-  uint8_t distWidth = 0;
-  uint8_t longWidth = 0;
+  uint16_t distBits;
+  uint16_t longBits;
+  uint8_t distWidth;
+  uint8_t longWidth;
 };
 
 class ExtraBitPlanes {

@@ -104,7 +104,7 @@ TEST(ExtraBitPlanes, GroupedByTableAndWidthOrByPosition) {
   // escape (8 bits 0x0F), a match with distance 2 bits "01", a match with
   // distance 8 bits 0xF0, a match without extra bits.
   const uint8_t tokens[] = {1, 0, 5, 7, 2};
-  TokenExtra x[5];
+  TokenExtra x[5]{};
   x[0] = {1, 2, 1, 2};
   x[1] = {0x0F, 0, 8, 0};
   x[2] = {1, 0, 2, 0};
@@ -127,7 +127,7 @@ TEST(ExtraBitPlanes, GroupedByTableAndWidthOrByPosition) {
 
   // Nothing to send.
   const uint8_t plain[] = {2, 3};
-  TokenExtra none[2];
+  TokenExtra none[2]{};
   EXPECT_EQ(planes.Build(plain, none, 2, false), 0u);
 }
 
