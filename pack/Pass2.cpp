@@ -1,20 +1,18 @@
 #include "pack/Pass2.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "pack/BitWriter.h"
+#include "pack/BlockCoder.h"
 #include "pack/EscapeChoice.h"
 #include "pack/ExtraBitPlanes.h"
 #include "pack/Pass2Dictionary.h"
 #include "pack/Pass2Search.h"
 #include "pack/Pass2Window.h"
-#include "pack/SequenceCoder.h"
 #include "pack/TokenFile.h"
 #include "pack/ValueCodes.h"
-#include "runtime/BackgroundJob.h"
 #include "unpack/StreamFormat.h"
 
 namespace zaq {
@@ -30,19 +28,9 @@ constexpr uint32_t kMaxDistance = 65535;
 constexpr size_t kOutChunk = 24574;  // an output buffer of 24576 bytes less 2
 constexpr uint32_t kScanPiece = 65535;
 constexpr uint32_t kNone = 0xFFFFFFFF;
-// A run's last block is coded by both threads from this many literals on
-// (fewer take less time than handing them over).
-constexpr uint32_t kSideBySideLiterals = 2048;
 // Input positions at which mode -1 closes a block once 256 tokens are kept.
 constexpr uint64_t kCutA = 137868;
 constexpr uint64_t kCutB = 334848;
-
-// The bound of the token count that follows a LiteralStream length n.
-uint32_t TokenBound(uint32_t n) {
-  uint32_t b = (n + 1) & 0xFFFF;
-  if (b >= 0x8000) b = 0xFFFF - b;
-  return b == 0 ? 65536 : b;
-}
 
 // Whether a block of n LiteralStream symbols and m tokens has a header.
 bool Writable(uint64_t n, uint32_t m) { return n >= 1 && n <= kMaxLiterals && m + 1 <= TokenBound(static_cast<uint32_t>(n)); }
@@ -58,23 +46,15 @@ struct Pass2::Impl {
         unit(s.elementSize ? s.elementSize : 1),
         matchCost(static_cast<uint8_t>(s.matchCost & 0xFF)),
         search(unit, runShortcut),
-        coder(s),
-        literalCoder(s),
-        planes(kMaxTokens),
+        blocks(s, kMaxLiterals + 8, kMaxTokens),
         literals(new uint8_t[kMaxLiterals + 8]),
         tokens(new uint8_t[kMaxTokens]),
         distCodes(new uint8_t[kMaxTokens]),
         longCodes(new uint8_t[kMaxTokens]),
         extras(new TokenExtra[kMaxTokens]),
-        values(new uint8_t[2 * kMaxTokens]),
         longString(new uint8_t[kMaxDistance + 8]),
         scan(new uint8_t[kScanPiece]),
         chunk(new uint8_t[kOutChunk]),
-        sentLiterals(new uint8_t[kMaxLiterals + 8]),
-        sentTokens(new uint8_t[kMaxTokens]),
-        sentDistCodes(new uint8_t[kMaxTokens]),
-        sentLongCodes(new uint8_t[kMaxTokens]),
-        sentExtras(new TokenExtra[kMaxTokens]),
         dictionary(new uint8_t[kMaxDictionary]) {}
 
   uint64_t Run(PackSource& source, uint32_t length, BlockIo& tokenIo, BlockIo& outIo, Garbler* garble,
@@ -101,32 +81,13 @@ struct Pass2::Impl {
   void StartBlock();
   // Writes the block; unless it is the last, the next one starts.
   void WriteBlock(bool last);
-  // Hands the block's n LiteralStream symbols and m tokens to the coders:
-  // the second thread codes it while the next block is collected, and the
-  // literals are coded by whichever thread comes to them first (this one
-  // once the next block is collected, at once after a run's last block).
+  // Hands the block's n LiteralStream symbols and m tokens to the block
+  // coder, which codes it while the next block is collected; the run's
+  // last block is finished at once.
   void SendBlock(uint32_t n, uint32_t m, bool lastOfRun);
   void SendWithTail(uint32_t m, uint64_t tail, bool last);
   // The block sent before: coded, and its whole output chunks written.
   void FinishBlock();
-  // True for the one thread that codes the sent block's literals.
-  bool TakeLiterals();
-  struct BlockView {
-    uint32_t n = 0, m = 0;
-    const uint8_t* literals = nullptr;
-    const uint8_t* tokens = nullptr;
-    const uint8_t* distCodes = nullptr;
-    const uint8_t* longCodes = nullptr;
-    const TokenExtra* extras = nullptr;
-  };
-  // Codes one block into out (the coders', the planes' and the writers'
-  // state belong to whoever runs this until FinishBlock): the header, the
-  // tokens, values and extra bits by coder, then the literals, which
-  // literalCoder codes into literalOut (they keep tables of their own, so
-  // the two parts can be coded side by side).
-  void CodeBlock(const BlockView& b);
-  void CodeAllButLiterals(const BlockView& b);
-  void CodeLiterals(const BlockView& b);
   void FillTail(uint8_t* dst, uint64_t from, uint32_t count);
   void Flush(bool all);
   uint32_t Storage() const { return litLen + tokLen + valueBytes + (extraBits + 7) / 8; }
@@ -140,10 +101,7 @@ struct Pass2::Impl {
 
   Pass2Search search;
   SourceMemo memo;
-  SequenceCoder coder;
-  SequenceCoder literalCoder;
-  BitWriter literalOut;
-  ExtraBitPlanes planes;
+  BlockCoder blocks;
   Pass2Window window;
   Pass2Dictionary dict;
   EscapeChoice escapeChoice;
@@ -154,20 +112,9 @@ struct Pass2::Impl {
   std::unique_ptr<uint8_t[]> distCodes;
   std::unique_ptr<uint8_t[]> longCodes;
   std::unique_ptr<TokenExtra[]> extras;
-  std::unique_ptr<uint8_t[]> values;
   std::unique_ptr<uint8_t[]> longString;
   std::unique_ptr<uint8_t[]> scan;
   std::unique_ptr<uint8_t[]> chunk;
-  // Copies of the block being coded on the second thread.
-  std::unique_ptr<uint8_t[]> sentLiterals;
-  std::unique_ptr<uint8_t[]> sentTokens;
-  std::unique_ptr<uint8_t[]> sentDistCodes;
-  std::unique_ptr<uint8_t[]> sentLongCodes;
-  std::unique_ptr<TokenExtra[]> sentExtras;
-  BlockView coded;
-  bool blockSent = false;                // coded or being coded on the second thread
-  std::atomic<bool> literalsLeft{false};  // its literals not yet taken up
-  BackgroundJob coding;
   std::unique_ptr<uint8_t[]> dictionary;
   uint32_t dictionaryLength = 0;
 
@@ -221,7 +168,7 @@ Pass2::~Pass2() = default;
 
 void Pass2::SetSearchMemo(SourceMemo::Mode mode) { impl_->memo.SetMode(mode); }
 
-void Pass2::CodeInBackground(bool on) { impl_->coding.Enable(on); }
+void Pass2::CodeInBackground(bool on) { impl_->blocks.UseSecondThread(on); }
 
 void Pass2::SetDictionary(const uint8_t* data, size_t n) {
   impl_->dictionaryLength = static_cast<uint32_t>(std::min<size_t>(n, kMaxDictionary));
@@ -255,8 +202,7 @@ uint64_t Pass2::Impl::Run(PackSource& source, uint32_t len, BlockIo& tokenIo, Bl
   previousDistance = kInitialDistance;
   delta = false;
   deltaDistance = 0;
-  coder.ResetEntry();
-  literalCoder.ResetEntry();
+  blocks.ResetEntry(length);
   dict.Reset();
   window.Start(source, length);
 
@@ -667,77 +613,14 @@ void Pass2::Impl::FillTail(uint8_t* dst, uint64_t from, uint32_t count) {
 
 void Pass2::Impl::SendBlock(uint32_t n, uint32_t m, bool lastOfRun) {
   FinishBlock();
-  const BlockView here{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()};
-  // A run's last small block is not worth handing over.
-  if (!coding.Enabled() || (lastOfRun && n < kSideBySideLiterals)) {
-    CodeBlock(here);
-    return;
-  }
-  if (lastOfRun) {
-    coded = here;  // nothing is collected after it
-  } else {
-    // The copies leave the collecting arrays free for the next block.
-    std::memcpy(sentLiterals.get(), literals.get(), n);
-    std::memcpy(sentTokens.get(), tokens.get(), m);
-    std::memcpy(sentDistCodes.get(), distCodes.get(), m);
-    std::memcpy(sentLongCodes.get(), longCodes.get(), m);
-    std::memcpy(sentExtras.get(), extras.get(), m * sizeof(TokenExtra));
-    coded = BlockView{n, m, sentLiterals.get(), sentTokens.get(), sentDistCodes.get(), sentLongCodes.get(),
-                      sentExtras.get()};
-  }
-  literalsLeft.store(true);
-  const bool started = coding.Start([this] {
-    CodeAllButLiterals(coded);
-    if (TakeLiterals()) CodeLiterals(coded);
-  });
-  if (!started) {
-    CodeBlock(coded);
-    return;
-  }
-  blockSent = true;
+  blocks.Send(BlockCoder::Block{n, m, literals.get(), tokens.get(), distCodes.get(), longCodes.get(), extras.get()},
+              lastOfRun);
   if (lastOfRun) FinishBlock();
 }
 
-bool Pass2::Impl::TakeLiterals() { return literalsLeft.exchange(false); }
-
 void Pass2::Impl::FinishBlock() {
-  if (blockSent) {
-    // The literals when the second thread has not come to them yet.
-    if (TakeLiterals()) CodeLiterals(coded);
-    coding.Wait();
-    out.Append(literalOut);
-    blockSent = false;
-  }
+  blocks.Finish(out);
   Flush(false);
-}
-
-void Pass2::Impl::CodeBlock(const BlockView& b) {
-  CodeAllButLiterals(b);
-  CodeLiterals(b);
-  out.Append(literalOut);
-}
-
-void Pass2::Impl::CodeLiterals(const BlockView& b) {
-  literalOut.Clear();
-  literalCoder.Write(literalOut, kKindLiteral, b.literals, b.n);
-}
-
-void Pass2::Impl::CodeAllButLiterals(const BlockView& b) {
-  const uint32_t n = b.n, m = b.m;
-  out.Put(n - 1, BoundedWidth(std::min<uint32_t>(length, 65536)));
-  out.Put(m, BoundedWidth(TokenBound(n)));
-  if (m > 0) {
-    coder.Write(out, kKindToken, b.tokens, m);
-    uint32_t x = 0;
-    for (uint32_t i = 0; i < m; ++i)
-      if (b.tokens[i] == 1) values[x++] = b.longCodes[i];
-    for (uint32_t i = 0; i < m; ++i)
-      if (b.tokens[i] != 0) values[x++] = b.distCodes[i];
-    if (x > 0) coder.Write(out, kKindValue, values.get(), x);
-    if (planes.Build(b.tokens, b.extras, m, oldFormat))
-      coder.BitSets().Write(out, planes.Raw(), planes.Lengths(), planes.Planes(),
-                            settings.splitThreshold[kKindExtra]);
-  }
 }
 
 void Pass2::Impl::Flush(bool all) {
