@@ -153,7 +153,8 @@ const uint32_t* SortKeys(uint32_t* keys, uint32_t* tmp, unsigned m, uint32_t cou
       sum += c;
     }
   };
-  offsets(low, 256);
+  // With every count below 256 no low digit exceeds their union.
+  offsets(low, countBits < 256 ? countBits + 1 : 256);
   for (unsigned i = 0; i < m; ++i) tmp[low[(keys[i] >> 8) & 0xFF]++] = keys[i];
   if (countBits < 256) return tmp;
   offsets(high, (countBits >> 8) + 1);
@@ -199,75 +200,84 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
   uint32_t keyArea[256], tmp[256];
   unsigned m = 0;
   uint32_t countBits = 0;
-  // A key for each used symbol, from the highest down.
+  // A key for each used symbol, the highest symbol's first: the symbols
+  // are visited from the lowest up and placed from the end.
   UsedMask(counts, alphabet, shape.used);
-  for (unsigned w = (alphabet + 63) / 64; w-- > 0;)
-    for (uint64_t rest = shape.used[w]; rest; rest &= ~(uint64_t{1} << (63 - std::countl_zero(rest)))) {
-      const unsigned s = 64 * w + 63 - static_cast<unsigned>(std::countl_zero(rest));
-      keyArea[m++] = (uint32_t{counts[s]} << 8) | (255 - s);
+  const unsigned words = (alphabet + 63) / 64;
+  for (unsigned w = 0; w < words; ++w) m += static_cast<unsigned>(std::popcount(shape.used[w]));
+  unsigned at = m;
+  for (unsigned w = 0; w < words; ++w)
+    for (uint64_t rest = shape.used[w]; rest; rest &= rest - 1) {
+      const unsigned s = 64 * w + static_cast<unsigned>(std::countr_zero(rest));
+      keyArea[--at] = (uint32_t{counts[s]} << 8) | (255 - s);
       countBits |= counts[s];
     }
   shape.count = m;
   if (m < 2) return kImpossible;
   const uint32_t* keys = SortKeys(keyArea, tmp, m, countBits);
 
-  // Merging: each merged item goes behind every item of smaller or equal
-  // weight, so taking a leaf whenever it weighs no more than the oldest
-  // merged item gives the same order as one sorted list. Nodes are
-  // numbered leaves first (0 to m - 1), merged items after them.
+  // Merging in place: a[] holds the leaf weights in ascending order, and
+  // the merged items take the slots of the leaves already used, in the
+  // order they are made (each goes behind every item of smaller or equal
+  // weight, so a leaf is taken whenever it weighs no more than the oldest
+  // merged item). A merged item's slot then holds its parent's slot, the
+  // parents' slots are turned into depths from the root down, and the
+  // leaves take the depths from the deepest up: a leaf taken earlier is
+  // never shallower than one taken later.
   //
-  // Without branches, and with the fronts of both queues and the items
-  // behind them held in registers, so that a take waits on a comparison
-  // and not on a load: a queue that has run out shows a weight above all
-  // others (the leaf list ends in two such weights, and the slots behind
-  // the last merged item hold them), and a merged item made while the
-  // front or the one behind it is missing takes its place at once.
-  constexpr uint32_t kNone = UINT32_MAX;
-  uint32_t weight[258];  // the leaves
-  uint32_t inner[258];   // the merged items
-  uint16_t parent[511];
-  for (unsigned i = 0; i < m; ++i) weight[i] = keys[i] >> 8;
-  weight[m] = weight[m + 1] = kNone;
-  inner[0] = inner[1] = kNone;
-  unsigned leaf = 0, front = 0, made = 0;
-  uint32_t leafWeight = weight[0], leafBehind = weight[1];
-  uint32_t frontWeight = kNone, frontBehind = kNone;
-  uint32_t cost = 0;
-  auto take = [&](uint32_t& w) -> unsigned {
-    const bool isLeaf = leafWeight <= frontWeight;
-    const unsigned pick = 0u - static_cast<unsigned>(isLeaf);
-    const unsigned x = (leaf & pick) | ((m + front) & ~pick);
-    w = isLeaf ? leafWeight : frontWeight;
-    leafWeight = isLeaf ? leafBehind : leafWeight;
-    frontWeight = isLeaf ? frontWeight : frontBehind;
-    leaf += isLeaf;
-    front += !isLeaf;
-    leafBehind = weight[leaf + 1];
-    frontBehind = inner[front + 1];
-    return x;
-  };
-  for (unsigned k = 0; k + 1 < m; ++k) {
-    uint32_t wx, wy;
-    const unsigned x = take(wx), y = take(wy);
-    const uint32_t sum = wx + wy;
-    inner[made] = sum;
-    parent[x] = parent[y] = static_cast<uint16_t>(m + made);
-    frontWeight = front == made ? sum : frontWeight;
-    frontBehind = front + 1 == made ? sum : frontBehind;
-    ++made;
-    inner[made] = inner[made + 1] = kNone;
-    cost += sum;
+  // Without branches, which the data would decide: the slot behind the
+  // last leaf weighs more than any item, so no leaf is taken once they
+  // have run out, and a slot that keeps its item is written back as it
+  // was.
+  uint32_t a[257];
+  for (unsigned i = 0; i < m; ++i) a[i] = keys[i] >> 8;
+  a[m] = UINT32_MAX;
+  a[0] += a[1];
+  uint32_t cost = a[0];
+  unsigned root = 0, leaf = 2;
+  for (unsigned next = 1; next + 1 < m; ++next) {
+    // The oldest merged item (not a leaf) where merged; selected by masks,
+    // which the compiler keeps free of branches.
+    uint32_t r = a[root], l = a[leaf];
+    unsigned merged = r < l;
+    uint32_t mask = 0u - merged;
+    uint32_t w = (r & mask) | (l & ~mask);
+    a[root] = (next & mask) | (r & ~mask);
+    root += merged;
+    leaf += merged ^ 1;
+    r = a[root];
+    l = a[leaf];
+    merged = static_cast<unsigned>(root < next) & static_cast<unsigned>(r < l);
+    mask = 0u - merged;
+    w += (r & mask) | (l & ~mask);
+    a[root] = (next & mask) | (r & ~mask);
+    root += merged;
+    leaf += merged ^ 1;
+    a[next] = w;
+    cost += w;
   }
-  const unsigned next = m + made;
-  uint8_t depth[511];
-  const unsigned root = next - 1;
-  depth[root] = 0;
-  unsigned maxDepth = 0;
-  for (unsigned i = root; i-- > m;) depth[i] = static_cast<uint8_t>(depth[parent[i]] + 1);
-  for (unsigned i = m; i-- > 0;) {
-    depth[i] = static_cast<uint8_t>(depth[parent[i]] + 1);
-    maxDepth = depth[i] > maxDepth ? depth[i] : maxDepth;
+  a[m - 2] = 0;
+  for (unsigned next = m - 2; next-- > 0;) a[next] = a[a[next]] + 1;
+  uint8_t depth[256];
+  {
+    unsigned available = 1, used = 0, d = 0;
+    int inner = static_cast<int>(m) - 2;
+    int out = static_cast<int>(m) - 1;
+    while (available > 0) {
+      while (inner >= 0 && a[inner] == d) {
+        ++used;
+        --inner;
+      }
+      while (available > used) {
+        depth[out--] = static_cast<uint8_t>(d);
+        --available;
+      }
+      available = 2 * used;
+      ++d;
+      used = 0;
+    }
   }
+  const unsigned maxDepth = depth[0];
   if (maxDepth <= kMaxCodeLength) {
     for (unsigned i = 0; i < m; ++i) {
       lengths[255 - (keys[i] & 0xFF)] = depth[i];
@@ -293,7 +303,7 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
     const unsigned item = order[i];
     lengths[255 - (keys[item] & 0xFF)] = static_cast<uint8_t>(len);
     ++shape.perLength[len];
-    cost += weight[item] * len;
+    cost += (keys[item] >> 8) * len;
   }
   return cost;
 }
