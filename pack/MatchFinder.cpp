@@ -602,6 +602,8 @@ void MatchFinder::WalkTriples(uint16_t first, uint32_t d, const uint8_t* src, ui
       leave();
       break;
     }
+    // cur's links are read once its bytes are compared: fetched meanwhile.
+    PrefetchSkip(level, cur);
     if (direct) {
       bool same = d <= kReadableBack;
       for (uint32_t k = from; k < from + 3 && same; ++k) same = MatchByte(d, src, k) == src[k];

@@ -246,6 +246,10 @@ class MatchFinder {
   static uint16_t& SkipSlot(const std::unique_ptr<SkipHalf[]>& halves, unsigned level, uint16_t pos) {
     return halves[(level / kSkipHalf) << 16 | pos].at[level % kSkipHalf];
   }
+  // The links of the walk's level's half at pos, fetched ahead of Skip.
+  void PrefetchSkip(int level, uint16_t pos) const {
+    __builtin_prefetch(&targets_[static_cast<uint32_t>(level >= static_cast<int>(kSkipHalf)) << 16 | pos]);
+  }
   uint32_t Skip(unsigned level, uint16_t pos) const {
     const uint16_t target = SkipSlot(targets_, level, pos);
     if (target == 0) return 0;
