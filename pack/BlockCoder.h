@@ -54,9 +54,6 @@ class BlockCoder {
   // the next is sent.
   void Send(const Block& b, bool arraysKept);
 
-  // True from Send until Finish.
-  bool Pending() const { return pending_; }
-
   // Codes what is left of the sent block here, waits for the rest and
   // appends the block's bits to out.
   void Finish(BitWriter& out);

@@ -36,9 +36,10 @@ class Pass2 {
   // runs after it answer theirs from them where they can (kReplay).
   void SetSearchMemo(SourceMemo::Mode mode);
 
-  // Blocks other than a run's last are coded on a second thread while the
-  // next is collected, where the machine has more than one processor; off,
-  // every block is coded in turn (the stream is the same either way).
+  // Where the machine has more than one processor, a block is coded on a
+  // second thread while the next is collected (a run's last block by both
+  // threads at once); off, every block is coded in turn. The stream is the
+  // same either way.
   void CodeInBackground(bool on);
 
   // After a run: the history the decoder holds at the entry's end, as the
