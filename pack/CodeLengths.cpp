@@ -288,19 +288,17 @@ uint32_t MakeLengths(const uint16_t* counts, unsigned bits, uint8_t* lengths, Co
 
   // Too deep: the depths are limited to 21, keeping the code complete, and
   // handed out again shortest first to the symbols in the order of their
-  // merged depth (the more frequent first among equal depths).
+  // merged depth (the more frequent first among equal depths), which is
+  // the leaves' order from the last down.
   uint32_t perDepth[256] = {};
   for (unsigned i = 0; i < m; ++i) ++perDepth[depth[i]];
   LimitDepths(perDepth, maxDepth);
-  uint16_t order[256];
-  for (unsigned i = 0; i < m; ++i) order[i] = static_cast<uint16_t>(m - 1 - i);
-  std::stable_sort(order, order + m, [&](uint16_t a, uint16_t b) { return depth[a] < depth[b]; });
   cost = 0;
   unsigned len = 1;
   for (unsigned i = 0; i < m; ++i) {
     while (perDepth[len] == 0) ++len;
     --perDepth[len];
-    const unsigned item = order[i];
+    const unsigned item = m - 1 - i;
     lengths[255 - (keys[item] & 0xFF)] = static_cast<uint8_t>(len);
     ++shape.perLength[len];
     cost += (keys[item] >> 8) * len;

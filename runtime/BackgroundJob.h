@@ -2,7 +2,8 @@
 // go on with its own next piece meanwhile (pass 2 codes a block while it
 // collects the next one). The job must touch nothing the caller touches
 // before Wait returns; all input and output stays with the caller. The
-// thread is made at the first Start and blocks every signal.
+// thread is made at the first Start and blocks the signals that come from
+// outside the process.
 #pragma once
 
 #include <functional>

@@ -2,12 +2,15 @@
 
 #include <pthread.h>
 
+#include <initializer_list>
+
 namespace zaq::dos {
 
 BlockedSignals::BlockedSignals() {
-  sigset_t all;
-  sigfillset(&all);
-  restore_ = pthread_sigmask(SIG_BLOCK, &all, &previous_) == 0;
+  sigset_t outside;
+  sigfillset(&outside);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&outside, fault);
+  restore_ = pthread_sigmask(SIG_BLOCK, &outside, &previous_) == 0;
 }
 
 BlockedSignals::~BlockedSignals() {

@@ -1,6 +1,9 @@
 // Signals and threads: a thread made while a BlockedSignals is alive
-// starts with every signal blocked, so that a break always reaches the
-// thread that may be waiting at a question (its wait ends on the signal).
+// starts with the signals blocked that come from outside (a break, a
+// closed console, a file-size limit), so that they always reach the thread
+// that may be waiting at a question (its wait ends on the signal). The
+// signals of a fault in the thread itself stay open: blocked, a fault
+// would leave the process in an undefined state.
 #pragma once
 
 #include <csignal>
@@ -9,7 +12,7 @@ namespace zaq::dos {
 
 class BlockedSignals {
  public:
-  // Blocks every signal in the calling thread until destruction.
+  // Blocks those signals in the calling thread until destruction.
   BlockedSignals();
   ~BlockedSignals();
   BlockedSignals(const BlockedSignals&) = delete;

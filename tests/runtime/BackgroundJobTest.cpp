@@ -1,6 +1,7 @@
 // The second thread's jobs: each runs once, Wait sees what it did, a job
-// started while another runs waits for it, and the thread blocks signals
-// so that a break reaches the thread that may wait at a question.
+// started while another runs waits for it, and the thread blocks the
+// signals from outside so that a break reaches the thread that may wait at
+// a question.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -31,7 +32,7 @@ TEST(BackgroundJob, JobsRunOneAfterAnotherOnTheSecondThread) {
   EXPECT_NE(where, std::this_thread::get_id());
 }
 
-TEST(BackgroundJob, TheThreadBlocksEverySignal) {
+TEST(BackgroundJob, TheThreadBlocksTheSignalsFromOutside) {
   BackgroundJob job;
   job.Enable(true);
   sigset_t seen;
@@ -41,6 +42,8 @@ TEST(BackgroundJob, TheThreadBlocksEverySignal) {
   EXPECT_EQ(sigismember(&seen, SIGINT), 1);
   EXPECT_EQ(sigismember(&seen, SIGTERM), 1);
   EXPECT_EQ(sigismember(&seen, SIGHUP), 1);
+  // A fault of its own still reaches it.
+  EXPECT_EQ(sigismember(&seen, SIGSEGV), 0);
   // The caller's own mask is as it was.
   sigset_t mine;
   pthread_sigmask(SIG_BLOCK, nullptr, &mine);
