@@ -6,6 +6,7 @@
 #include "pack/Pass1.h"
 #include "pack/Pass2.h"
 #include "pack/Reparse.h"
+#include "pack/TrialAlongside.h"
 
 namespace zaq {
 
@@ -51,6 +52,24 @@ struct Compressor::Impl {
     return false;
   }
 
+  // Pass 1 with the first trial alongside it, where the files offer the
+  // trial a source of its own and a second thread takes it; false when
+  // nothing ran.
+  bool PassOneWithTrial(PackFiles& files, BlockIo& tokens, uint32_t length, EntryChecksum& sum,
+                        PackProgress* progress, uint64_t& a) {
+    PackSource* own = settings.compressOnly ? nullptr : files.TrialSource();
+    if (!own || !alongside.Enabled()) return false;
+    pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
+    BlockIo& trial = files.CreateTrialAlongside(kTrialA);
+    if (!alongside.Run(pass1, pass2, files.Source(), *own, length, tokens, trial, sum, progress, a)) {
+      pass2.SetSearchMemo(SourceMemo::Mode::kOff);
+      return false;
+    }
+    historyA.length = pass2.SolidHistory(historyA.bytes.get());
+    files.TrialWritten(kTrialA, a);
+    return true;
+  }
+
   const Settings settings;
   Pass1 pass1;
   Pass2 pass2;
@@ -60,6 +79,7 @@ struct Compressor::Impl {
   unsigned best = kTrialB;
   uint64_t bestLength = 0;
   HistorySnapshot historyA, historyB, historyFinal;
+  TrialAlongside alongside;
 };
 
 Compressor::Compressor(const Settings& settings) : impl_(new Impl(settings)) {}
@@ -80,11 +100,13 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
   m.searchesKept = false;
   m.pass2.SetSearchMemo(SourceMemo::Mode::kOff);
   BlockIo& tokens = files.CreateTokens();
-  m.pass1.Run(files.Source(), length, tokens, sum, progress);
-  if (m.settings.compressOnly) return;
-
-  m.pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
-  const uint64_t a = m.Trial(files, kTrialA, length, progress);
+  uint64_t a = 0;
+  if (!m.PassOneWithTrial(files, tokens, length, sum, progress, a)) {
+    m.pass1.Run(files.Source(), length, tokens, sum, progress);
+    if (m.settings.compressOnly) return;
+    m.pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
+    a = m.Trial(files, kTrialA, length, progress);
+  }
   m.searchesKept = true;
   if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
   m.pass2.SetSearchMemo(SourceMemo::Mode::kReplay);

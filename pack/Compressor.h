@@ -33,6 +33,12 @@ class PackFiles {
   virtual BlockIo& ReadTrial(unsigned which) = 0;
   // A trial is complete: the driver shows its length and ";".
   virtual void TrialWritten(unsigned which, uint64_t length) { (void)which, (void)length; }
+  // A second view of the same source range that another thread may read
+  // while pass 1 reads Source(), for the first trial to run alongside pass
+  // 1; nullptr where there is none. Its reads are watched on their own.
+  virtual PackSource* TrialSource() { return nullptr; }
+  // The trial file of which created for a trial that reads TrialSource().
+  virtual BlockIo& CreateTrialAlongside(unsigned which) { return CreateTrial(which); }
 };
 
 class Compressor {

@@ -98,9 +98,10 @@ struct Pass1::Impl {
 bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
   const unsigned n = slots.Count();
   if (n == 0) return false;
-  // The slots oldest first, with their usable lengths.
+  // The slots oldest first, with their usable lengths and distance bits.
   Candidate c[CandidateRing::kSlots];
   uint32_t usable[CandidateRing::kSlots];
+  uint16_t bits[CandidateRing::kSlots];
   uint32_t bestLength = 0;
   for (unsigned i = 0; i < n; ++i) {
     c[i] = slots.At(i);
@@ -111,9 +112,10 @@ bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
   int32_t bestGain = INT32_MIN;
   int pick = -1;
   for (unsigned i = 0; i < n; ++i) {
+    bits[i] = static_cast<uint16_t>(cost.DistanceBits(c[i].distance));
     const uint32_t u = usable[i];
     if (u < minLength || u + 2 < bestLength) continue;
-    const int32_t g = cost.Gain(u, cost.DistanceBits(c[i].distance));
+    const int32_t g = cost.Gain(u, bits[i]);
     if (g > bestGain) {
       bestGain = g;
       pick = static_cast<int>(i);
@@ -124,23 +126,20 @@ bool Pass1::Impl::Choose(PositionRecord& rec, Candidate& chosen) const {
   const uint32_t u = usable[pick];
   rec.length = u;
   rec.gain = bestGain;
-  rec.distanceBits[0] = static_cast<uint16_t>(cost.DistanceBits(chosen.distance));
-  // For each shorter length u - k, the nearest candidate that reaches it: a
-  // slot of length l reaches every u - k with k >= u - l.
-  uint32_t nearest[8];
-  for (uint32_t& d : nearest) d = chosen.distance;
+  // For each shorter length u - k, the bits of the nearest candidate that
+  // reaches it (a slot of length l reaches every u - k with k >= u - l);
+  // the bits only grow with the distance, so the nearest one's are the
+  // fewest.
+  uint16_t fewest[8];
+  for (uint16_t& b : fewest) b = bits[pick];
   for (unsigned i = 0; i < n; ++i) {
     const uint32_t from = c[i].length >= u ? 1 : u - c[i].length;
-    if (from < 8 && c[i].distance < nearest[from]) nearest[from] = c[i].distance;
+    if (from < 8) fewest[from] = std::min(fewest[from], bits[i]);
   }
-  uint16_t bits = rec.distanceBits[0];
+  rec.distanceBits[0] = bits[pick];
   for (uint32_t k = 1; k < 8; ++k) {
-    if (k > 1 && nearest[k - 1] < nearest[k]) nearest[k] = nearest[k - 1];
-    // The distances only fall from one length to the next: their bits are
-    // taken anew where they change.
-    if (nearest[k] != (k > 1 ? nearest[k - 1] : chosen.distance))
-      bits = static_cast<uint16_t>(cost.DistanceBits(nearest[k]));
-    rec.distanceBits[k] = bits;
+    if (k > 1) fewest[k] = std::min(fewest[k], fewest[k - 1]);
+    rec.distanceBits[k] = fewest[k];
   }
   return true;
 }

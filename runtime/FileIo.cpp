@@ -277,6 +277,10 @@ uint32_t FileIo::TransferWrite(FileDesc& f, const uint8_t* buf, uint32_t count) 
   }
 }
 
+uint32_t FileIo::ReadFromAnyThread(const FileDesc& f, uint64_t pos, uint8_t* buf, uint32_t count) {
+  return f.IsOpen() ? dos::DosHost::ReadAtFromAnyThread(f.handle, pos, buf, count) : 0;
+}
+
 uint32_t FileIo::ReadBlock(uint8_t* buf, uint32_t count) {
   Poll();
   if (input == nullptr) return 0;

@@ -114,6 +114,9 @@ class FileIo : public BlockIo, public HostNames {
   // Puts the kept first letter back into a temporary or list-file name
   // just before the file is created.
   static void MarkInUse(FileDesc& f);
+  // Reads an open record's file at pos from any thread, touching no state
+  // of the I/O layer: no question on a failure, which reads short.
+  static uint32_t ReadFromAnyThread(const FileDesc& f, uint64_t pos, uint8_t* buf, uint32_t count);
 
   // The run's work files: the temporaries, the default name list (not one
   // named with -f) and the solid-mode dictionary. CreateDest makes one only

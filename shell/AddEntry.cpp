@@ -36,7 +36,8 @@ EntryAdder::EntryAdder(FileIo& io, ArchiveUpdate& update, ArchiveWriter& writer,
       compressor_(compressor),
       garbler_(io.settings().password),
       source_(io, io.settings().FilterDistance()),
-      files_(io, io.console(), source_),
+      trialSource_(io, io.settings().FilterDistance(), true),
+      files_(io, io.console(), source_, trialSource_),
       progress_(io.console()),
       copier_(std::make_unique<Decoder>(io.settings())),
       buffer_(std::max<size_t>(kCopyPiece, kDictionaryMax)) {}
@@ -97,6 +98,7 @@ EntryAdder::Attempt EntryAdder::AddOnce(const FoundFile& found, bool lastTry) {
   // the source range holds fewer bytes, and the passes end with it.
   const uint32_t original = static_cast<uint32_t>(r.original);
   source_.Begin(r.start, length);
+  trialSource_.Begin(r.start, length);
   if (compress) {
     console_.ProgressStart();
     files_.StartPass1();

@@ -39,10 +39,11 @@ uint32_t RecordIo::WriteBlock(const uint8_t* buf, uint32_t count) {
   return done;
 }
 
-AddPackFiles::AddPackFiles(FileIo& io, Console& console, DiskPackSource& source)
+AddPackFiles::AddPackFiles(FileIo& io, Console& console, DiskPackSource& source, DiskPackSource& trialSource)
     : io_(io),
       console_(console),
       source_(source),
+      trialSource_(trialSource),
       tokens_(io, io.tempTokens),
       trialA_(io, io.tempPackA),
       trialB_(io, io.tempPackB) {}
@@ -67,6 +68,7 @@ BlockIo& AddPackFiles::CreateTokens() { return Create(io_.tempTokens, tokens_); 
 BlockIo& AddPackFiles::ReadTokens() { return Reopen(io_.tempTokens, tokens_); }
 
 BlockIo& AddPackFiles::CreateTrial(unsigned which) {
+  alongside_ = -1;
   if (inPass1_) {
     pass1_ = source_.Watched();
     inPass1_ = false;
@@ -81,8 +83,21 @@ BlockIo& AddPackFiles::ReadTrial(unsigned which) {
   return Reopen(TrialRecord(which), which == 1 ? trialA_ : trialB_);
 }
 
+PackSource* AddPackFiles::TrialSource() { return source_.Shareable() ? &trialSource_ : nullptr; }
+
+BlockIo& AddPackFiles::CreateTrialAlongside(unsigned which) {
+  // Pass 1 goes on reading, and watching, the source; the trial watches
+  // what it reads of its own view.
+  alongside_ = static_cast<int>(which);
+  trialSource_.StartWatch();
+  FileDesc& f = TrialRecord(which);
+  f.name.c[7] = which == 1 ? '1' : '0';
+  return Create(f, which == 1 ? trialA_ : trialB_);
+}
+
 void AddPackFiles::TrialWritten(unsigned which, uint64_t length) {
-  trial_[which & 1] = source_.Watched();
+  trial_[which & 1] = alongside_ == static_cast<int>(which) ? trialSource_.Watched() : source_.Watched();
+  alongside_ = -1;
   console_.PrintText(std::to_string(length));
   console_.PrintChar(';');
 }

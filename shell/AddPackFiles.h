@@ -48,7 +48,9 @@ class ConsoleProgress : public PackProgress {
 
 class AddPackFiles : public PackFiles {
  public:
-  AddPackFiles(FileIo& io, Console& console, DiskPackSource& source);
+  // trialSource: the same range for the first trial to read on another
+  // thread alongside pass 1.
+  AddPackFiles(FileIo& io, Console& console, DiskPackSource& source, DiskPackSource& trialSource);
 
   PackSource& Source() override { return source_; }
   BlockIo& CreateTokens() override;
@@ -57,6 +59,8 @@ class AddPackFiles : public PackFiles {
   BlockIo& ReadTrial(unsigned which) override;
   // Shows the trial's length and ";".
   void TrialWritten(unsigned which, uint64_t length) override;
+  PackSource* TrialSource() override;
+  BlockIo& CreateTrialAlongside(unsigned which) override;
 
   // The passes over the source, each watched: pass 1 runs from
   // StartPass1 until the first trial is created (or PreparedDone), each
@@ -84,6 +88,8 @@ class AddPackFiles : public PackFiles {
   FileIo& io_;
   Console& console_;
   DiskPackSource& source_;
+  DiskPackSource& trialSource_;
+  int alongside_ = -1;  // the trial that reads trialSource_, if any
   RecordIo tokens_;
   RecordIo trialA_;
   RecordIo trialB_;

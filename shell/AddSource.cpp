@@ -31,6 +31,7 @@ SourceView DiskPackSource::Watched() const {
 
 uint32_t DiskPackSource::Plain(uint64_t pos, uint8_t* buf, uint32_t count) {
   FileDesc& f = io_.diskFile;
+  if (anyThread_) return FileIo::ReadFromAnyThread(f, start_ + pos, buf, count);
   uint32_t done = 0;
   while (done < count) {
     io_.input = &f;

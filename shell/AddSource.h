@@ -27,7 +27,13 @@ struct SourceView {
 // The source range of DiskFile (its current input record while reading).
 class DiskPackSource : public PackSource {
  public:
-  DiskPackSource(FileIo& io, unsigned filterDistance) : io_(io), filter_(filterDistance) {}
+  // anyThread: read for a thread other than the I/O layer's (a failure
+  // reads short, nothing is asked).
+  DiskPackSource(FileIo& io, unsigned filterDistance, bool anyThread = false)
+      : io_(io), filter_(filterDistance), anyThread_(anyThread) {}
+  // Whether another thread can read the file now (a disk file, not a
+  // device).
+  bool Shareable() const { return io_.diskFile.handle >= 0; }
 
   // A new entry, or the same one read again from its start: the range
   // begins at byte start of the file and holds length bytes.
@@ -49,6 +55,7 @@ class DiskPackSource : public PackSource {
 
   FileIo& io_;
   DeltaFilter filter_;
+  const bool anyThread_;
   uint64_t start_ = 0;
   uint32_t length_ = 0;
   uint64_t next_ = 0;  // the offset the filter's state belongs to

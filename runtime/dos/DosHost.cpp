@@ -587,6 +587,12 @@ uint32_t DosHost::ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count)
   return MoveAll(count, lastError_, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
 }
 
+uint32_t DosHost::ReadAtFromAnyThread(int handle, uint64_t pos, uint8_t* buf, uint32_t count) {
+  if (IsDevice(handle) || handle < 0 || pos > kLargestOffset - count) return 0;
+  int error = 0;
+  return MoveAll(count, error, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+}
+
 uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count) {
   if (handle == kNulHandle) return count;
   if (handle == kConHandle) {

@@ -143,6 +143,9 @@ class DosHost {
   // Transfers at a 64-bit byte position; the bytes moved (fewer at the
   // end of the file or on a failure).
   uint32_t ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count);
+  // The same read for a thread other than the one that runs the host: it
+  // touches nothing of the host (no error is kept); 0 for devices.
+  static uint32_t ReadAtFromAnyThread(int handle, uint64_t pos, uint8_t* buf, uint32_t count);
   uint32_t WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count);
   // Present length of an open file (0 for devices).
   uint64_t SizeOf(int handle);

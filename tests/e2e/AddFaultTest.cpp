@@ -320,13 +320,14 @@ TEST_F(AddFaultTest, FileChangedWhileBeingAdded) {
     f << std::to_string(1000000000 + v);
   };
 
-  // Changed once, when the first trial begins: added again, and the entry
-  // holds the changed bytes.
+  // Changed once, when the second trial begins (pass 1 and the first
+  // trial, which runs alongside it, have read the file): added again, and
+  // the entry holds the changed bytes.
   {
     RestoreArchive();
     Child c;
     c.Start(src.string(), {"a", "-p", "ARC", "TEXT.TXT"});
-    const bool reached = WaitFor(c, [&] { return AnyFileStartingWith(src, "ZAQSTMP1"); });
+    const bool reached = WaitFor(c, [&] { return AnyFileStartingWith(src, "ZAQSTMP0"); });
     stamp(1);
     c.Wait();
     const std::string out = c.Output();

@@ -4,6 +4,7 @@
 // larger, else A again), and the final pass 2 from the last token file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class RecordingFiles : public PackFiles {
 
   std::string log;
   uint64_t lengths[2] = {};
+  const std::vector<uint8_t>& TrialBytes(unsigned which) const { return trial_[which].output; }
+  size_t TokenBytes() const { return tokens_.output.size(); }
 
  private:
   // A file: what was written, read back from its start.
@@ -83,6 +86,74 @@ TEST(Compressor, RunsPassOneTrialsReparsesAndTheFinalPassInOrder) {
     ASSERT_TRUE(c.HasTrial()) << method;
     EXPECT_EQ(c.BestTrial(), files.lengths[1] < files.lengths[0] ? 1u : 0u) << method;
     EXPECT_EQ(c.BestTrialLength(), std::min(files.lengths[0], files.lengths[1])) << method;
+  }
+}
+
+// The same files, the first trial reading a view of its own, as it does
+// alongside pass 1; progress events are logged in the order shown.
+class AlongsideFiles : public RecordingFiles, public PackProgress {
+ public:
+  AlongsideFiles(const std::vector<uint8_t>& data, bool alongside)
+      : RecordingFiles(data), own_(data.data(), data.size()), alongside_(alongside) {}
+  PackSource* TrialSource() override { return alongside_ ? &own_ : nullptr; }
+  void TrialWritten(unsigned which, uint64_t length) override {
+    if (which == 1) firstTokens = TokenBytes();
+    RecordingFiles::TrialWritten(which, length);
+  }
+  size_t firstTokens = 0;  // pass 1's token file
+  void Kilobyte() override { progress += 'k'; }
+  void BlockWritten() override { progress += '.'; }
+  std::string progress;
+
+ private:
+  MemoryPackSource own_;
+  bool alongside_;
+};
+
+TEST(Compressor, FirstTrialAlongsidePassOneGivesWhatTheyGiveInTurn) {
+  // Long enough that the token pipe and the queue of trial output both
+  // wrap and fill: four letters at random (many short matches), then
+  // bytes at random (a long trial).
+  std::vector<uint8_t> data(900000);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < data.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    data[i] = i < 650000 ? static_cast<uint8_t>("acgt"[(x >> 16) & 3]) : static_cast<uint8_t>(x >> 24);
+  }
+  for (const StreamVariant v : {StreamVariant::Standard, StreamVariant::V2}) {
+    SCOPED_TRACE(static_cast<int>(v));
+    Settings s;
+    ApplyStreamVariant(v, s);
+    std::vector<uint8_t> streams[2], trials[2];
+    std::string progress[2], log[2];
+    for (const bool alongside : {false, true}) {
+      AlongsideFiles files(data, alongside);
+      Compressor c(s);
+      EntryChecksum sum;
+      c.Prepare(files, static_cast<uint32_t>(data.size()), sum, &files);
+
+      MemoryBlockIo out;
+      c.WriteFinal(files, static_cast<uint32_t>(data.size()), out, nullptr, &files);
+      streams[alongside] = out.output;
+      trials[alongside] = files.TrialBytes(1);
+      if (alongside) {
+        // More than the pipe and the queue hold at once.
+        if (v == StreamVariant::Standard) {
+          EXPECT_GT(files.firstTokens, 256u << 10);
+        }
+        EXPECT_GT(files.TrialBytes(1).size(), 256u << 10);
+      }
+      progress[alongside] = files.progress;
+      log[alongside] = files.log;
+    }
+    EXPECT_TRUE(streams[0] == streams[1]);
+    EXPECT_TRUE(trials[0] == trials[1]);
+    EXPECT_EQ(progress[0], progress[1]);
+    // Alongside, the trial reads the tokens as pass 1 writes them, not the
+    // token file.
+    ASSERT_EQ(log[0].rfind("T+ T P1+ ", 0), 0u) << log[0];
+    EXPECT_EQ("T+ P1+ " + log[0].substr(9), log[1]);
+    EXPECT_GT(std::count(progress[1].begin(), progress[1].end(), '.'), 10);
   }
 }
 
