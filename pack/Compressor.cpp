@@ -61,13 +61,39 @@ struct Compressor::Impl {
     if (!own || !alongside.Enabled()) return false;
     pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
     BlockIo& trial = files.CreateTrialAlongside(kTrialA);
-    if (!alongside.Run(pass1, pass2, files.Source(), *own, length, tokens, trial, sum, progress, a)) {
+    const auto made = [&](BlockIo& t) {
+      pass1.Run(files.Source(), length, t, sum, progress);
+      return true;
+    };
+    if (alongside.Run(made, pass2, *own, length, tokens, trial, progress, a) != TrialAlongside::Outcome::kDone) {
       pass2.SetSearchMemo(SourceMemo::Mode::kOff);
       return false;
     }
     historyA.length = pass2.SolidHistory(historyA.bytes.get());
     files.TrialWritten(kTrialA, a);
     return true;
+  }
+
+  // The re-parse of the first trial with the second trial alongside it.
+  // kDropped: the re-parse failed, and pass 1 made the token file again.
+  TrialAlongside::Outcome ReparseWithTrial(PackFiles& files, uint64_t a, uint32_t length, PackProgress* progress,
+                                           uint64_t& b) {
+    PackSource* own = files.TrialSource();
+    if (!own || !alongside.Enabled()) return TrialAlongside::Outcome::kNotStarted;
+    BlockIo& trialA = files.ReadTrial(kTrialA);
+    BlockIo& tokens = files.CreateTokens();
+    pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
+    BlockIo& trialB = files.CreateTrialAlongside(kTrialB);
+    const auto made = [&](BlockIo& t) { return reparse.Run(trialA, static_cast<uint32_t>(a), length, t, 1); };
+    const TrialAlongside::Outcome outcome = alongside.Run(made, pass2, *own, length, tokens, trialB, progress, b);
+    if (outcome == TrialAlongside::Outcome::kDone) {
+      historyB.length = pass2.SolidHistory(historyB.bytes.get());
+      files.TrialWritten(kTrialB, b);
+    } else if (outcome == TrialAlongside::Outcome::kDropped) {
+      EntryChecksum scratch;
+      pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
+    }
+    return outcome;
   }
 
   const Settings settings;
@@ -108,9 +134,18 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
     a = m.Trial(files, kTrialA, length, progress);
   }
   m.searchesKept = true;
-  if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
-  m.pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
-  const uint64_t b = m.Trial(files, kTrialB, length, progress);
+  uint64_t b = 0;
+  switch (m.ReparseWithTrial(files, a, length, progress, b)) {
+    case TrialAlongside::Outcome::kDone:
+      break;
+    case TrialAlongside::Outcome::kDropped:
+      return;
+    case TrialAlongside::Outcome::kNotStarted:
+      if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
+      m.pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
+      b = m.Trial(files, kTrialB, length, progress);
+      break;
+  }
   // The better trial is measured again: B with the charge, or A without it.
   const bool ok = a > b ? m.Reparsed(files, kTrialB, b, length, 1) : m.Reparsed(files, kTrialA, a, length, 0);
   if (!ok) return;

@@ -173,9 +173,9 @@ TrialAlongside::TrialAlongside() : shared_(new Shared) {}
 
 TrialAlongside::~TrialAlongside() { job_.Wait(); }
 
-bool TrialAlongside::Run(Pass1& pass1, Pass2& pass2, PackSource& source, PackSource& trialSource,
-                         uint32_t length, BlockIo& tokens, BlockIo& trial, EntryChecksum& sum,
-                         PackProgress* progress, uint64_t& trialLength) {
+TrialAlongside::Outcome TrialAlongside::Run(const std::function<bool(BlockIo&)>& produce, Pass2& pass2,
+                                            PackSource& trialSource, uint32_t length, BlockIo& tokens,
+                                            BlockIo& trial, PackProgress* progress, uint64_t& trialLength) {
   Shared& s = *shared_;
   s.Reset(trial);
   PipedTokens piped(s);
@@ -188,10 +188,10 @@ bool TrialAlongside::Run(Pass1& pass1, Pass2& pass2, PackSource& source, PackSou
     s.trialDone = true;
     s.toCaller.notify_all();
   });
-  if (!started) return false;
+  if (!started) return Outcome::kNotStarted;
 
   TokenTee tee(s, tokens);
-  pass1.Run(source, length, tee, sum, progress);
+  const bool made = produce(tee);
   std::unique_lock<std::mutex> held(s.lock);
   s.tokensClosed = true;
   s.toTrial.notify_all();
@@ -199,6 +199,7 @@ bool TrialAlongside::Run(Pass1& pass1, Pass2& pass2, PackSource& source, PackSou
     s.Drain(held);
     while (s.dots) {
       --s.dots;
+      if (!made) continue;
       held.unlock();
       progress->BlockWritten();
       tokens.Poll();
@@ -215,7 +216,7 @@ bool TrialAlongside::Run(Pass1& pass1, Pass2& pass2, PackSource& source, PackSou
   held.unlock();
   job_.Wait();
   trialLength = n;
-  return true;
+  return made ? Outcome::kDone : Outcome::kDropped;
 }
 
 }  // namespace zaq

@@ -36,6 +36,11 @@ class RecordingFiles : public PackFiles {
   const std::vector<uint8_t>& TrialBytes(unsigned which) const { return trial_[which].output; }
   size_t TokenBytes() const { return tokens_.output.size(); }
 
+ protected:
+  std::vector<uint8_t>& TrialFile(unsigned which) { return trial_[which].output; }
+
+ public:
+
  private:
   // A file: what was written, read back from its start.
   BlockIo& Open(const std::string& what, MemoryBlockIo& io, bool create) {
@@ -149,12 +154,53 @@ TEST(Compressor, FirstTrialAlongsidePassOneGivesWhatTheyGiveInTurn) {
     EXPECT_TRUE(streams[0] == streams[1]);
     EXPECT_TRUE(trials[0] == trials[1]);
     EXPECT_EQ(progress[0], progress[1]);
-    // Alongside, the trial reads the tokens as pass 1 writes them, not the
-    // token file.
-    ASSERT_EQ(log[0].rfind("T+ T P1+ ", 0), 0u) << log[0];
-    EXPECT_EQ("T+ P1+ " + log[0].substr(9), log[1]);
+    // Alongside, each trial reads the tokens as pass 1 or the re-parse
+    // writes them, not the token file.
+    std::string inTurn = log[0];
+    for (const std::string trial : {"P1+ ", "P0+ "}) {
+      const size_t at = inTurn.find("T+ T " + trial);
+      ASSERT_NE(at, std::string::npos) << inTurn;
+      inTurn.erase(at + 3, 2);
+    }
+    EXPECT_EQ(inTurn, log[1]);
     EXPECT_GT(std::count(progress[1].begin(), progress[1].end(), '.'), 10);
   }
+}
+
+// The first trial cut short when read back: its re-parse fails, pass 1
+// makes the token file again and no trial is offered; a second trial that
+// ran alongside the re-parse is dropped unseen.
+class CutTrialFiles : public AlongsideFiles {
+ public:
+  using AlongsideFiles::AlongsideFiles;
+  BlockIo& ReadTrial(unsigned which) override {
+    if (which == 1) TrialFile(1).resize(TrialFile(1).size() / 2);
+    return AlongsideFiles::ReadTrial(which);
+  }
+};
+
+TEST(Compressor, FailedReparseDropsTheTrialAlongsideIt) {
+  const std::vector<uint8_t> data = Text(200000);
+  std::vector<uint8_t> streams[2];
+  std::string progress[2], log[2];
+  for (const bool alongside : {false, true}) {
+    CutTrialFiles files(data, alongside);
+    Compressor c{Settings{}};
+    EntryChecksum sum;
+    c.Prepare(files, static_cast<uint32_t>(data.size()), sum, &files);
+    EXPECT_FALSE(c.HasTrial());
+    MemoryBlockIo out;
+    c.WriteFinal(files, static_cast<uint32_t>(data.size()), out, nullptr, &files);
+    streams[alongside] = out.output;
+    progress[alongside] = files.progress;
+    log[alongside] = files.log;
+  }
+  EXPECT_TRUE(streams[0] == streams[1]);
+  EXPECT_EQ(progress[0], progress[1]);
+  EXPECT_EQ(log[0], "T+ T P1+ W1 P1 T+ T+ T ");
+  EXPECT_EQ(log[1], "T+ P1+ W1 P1 T+ P0+ T+ T ");
+  DecodeResult result;
+  EXPECT_TRUE(Decode(Settings{}, streams[1], static_cast<uint32_t>(data.size()), {}, "", &result) == data);
 }
 
 }  // namespace
