@@ -39,6 +39,8 @@ class MemoryPackFiles : public PackFiles {
       : source_(data, n, filterDistance) {}
 
   PackSource& Source() override { return source_; }
+  // Memory reads the same from any thread: the trials may run alongside.
+  PackSource* TrialSource() override { return &source_; }
   BlockIo& CreateTokens() override { return Open(tokensIo_, true); }
   BlockIo& ReadTokens() override { return Open(tokensIo_, false); }
   BlockIo& CreateTrial(unsigned which) override { return Open(trialIo_[which & 1], true); }
