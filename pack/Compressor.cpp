@@ -65,7 +65,7 @@ struct Compressor::Impl {
       pass1.Run(files.Source(), length, t, sum, progress);
       return true;
     };
-    if (alongside.Run(made, pass2, *own, length, tokens, trial, progress, a) != TrialAlongside::Outcome::kDone) {
+    if (alongside.Run(made, pass2, *own, length, tokens, trial, nullptr, progress, a) != TrialAlongside::Outcome::kDone) {
       pass2.SetSearchMemo(SourceMemo::Mode::kOff);
       return false;
     }
@@ -85,7 +85,7 @@ struct Compressor::Impl {
     pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
     BlockIo& trialB = files.CreateTrialAlongside(kTrialB);
     const auto made = [&](BlockIo& t) { return reparse.Run(trialA, static_cast<uint32_t>(a), length, t, 1); };
-    const TrialAlongside::Outcome outcome = alongside.Run(made, pass2, *own, length, tokens, trialB, progress, b);
+    const TrialAlongside::Outcome outcome = alongside.Run(made, pass2, *own, length, tokens, trialB, nullptr, progress, b);
     if (outcome == TrialAlongside::Outcome::kDone) {
       historyB.length = pass2.SolidHistory(historyB.bytes.get());
       files.TrialWritten(kTrialB, b);
@@ -96,11 +96,45 @@ struct Compressor::Impl {
     return outcome;
   }
 
+  // The second re-parse with the final run alongside it; false when
+  // nothing ran. A re-parse that fails spoils the final stream, which has
+  // gone out in part: the files are told, and no trial is offered.
+  bool FinalWithReparse(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble, PackProgress* progress,
+                        uint64_t& n) {
+    PackSource* own = files.TrialSource();
+    if (!own || !alongside.Enabled()) return false;
+    BlockIo& trial = files.ReadTrial(again);
+    BlockIo& tokens = files.CreateTokens();
+    files.FinalAlongside(true);
+    const auto made = [&](BlockIo& t) {
+      return reparse.Run(trial, static_cast<uint32_t>(againLength), length, t, againCharge);
+    };
+    switch (alongside.Run(made, pass2, *own, length, tokens, out, garble, progress, n)) {
+      case TrialAlongside::Outcome::kNotStarted:
+        files.FinalAlongside(false);
+        return false;
+      case TrialAlongside::Outcome::kDropped:
+        hasTrial = false;
+        files.FinalSpoiled();
+        return true;
+      case TrialAlongside::Outcome::kDone:
+        hasTrial = true;
+        return true;
+    }
+    return true;
+  }
+
   const Settings settings;
   Pass1 pass1;
   Pass2 pass2;
   Reparse reparse;
   bool hasTrial = false;
+  // Prepare's trials wait for the re-parse of the better one (again, with
+  // its length and charge), which WriteFinal makes.
+  bool reparsePending = false;
+  unsigned again = kTrialB;
+  uint64_t againLength = 0;
+  unsigned againCharge = 0;
   bool searchesKept = false;  // the first trial's source searches, for the runs after it
   unsigned best = kTrialB;
   uint64_t bestLength = 0;
@@ -123,6 +157,7 @@ void Compressor::SetDictionary(const uint8_t* data, size_t n) {
 void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress) {
   Impl& m = *impl_;
   m.hasTrial = false;
+  m.reparsePending = false;
   m.searchesKept = false;
   m.pass2.SetSearchMemo(SourceMemo::Mode::kOff);
   BlockIo& tokens = files.CreateTokens();
@@ -146,10 +181,12 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
       b = m.Trial(files, kTrialB, length, progress);
       break;
   }
-  // The better trial is measured again: B with the charge, or A without it.
-  const bool ok = a > b ? m.Reparsed(files, kTrialB, b, length, 1) : m.Reparsed(files, kTrialA, a, length, 0);
-  if (!ok) return;
-  m.hasTrial = true;
+  // The better trial is measured again, before the final run: B with the
+  // charge, or A without it.
+  m.reparsePending = true;
+  m.again = a > b ? kTrialB : kTrialA;
+  m.againLength = a > b ? b : a;
+  m.againCharge = a > b ? 1 : 0;
   m.best = a < b ? kTrialA : kTrialB;
   m.bestLength = a < b ? a : b;
 }
@@ -157,11 +194,17 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
 uint64_t Compressor::WriteFinal(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble,
                                 PackProgress* progress) {
   Impl& m = *impl_;
-  BlockIo& tokens = files.ReadTokens();
   // Only this entry's first trial may answer the final run's searches.
   m.pass2.SetSearchMemo(m.searchesKept ? SourceMemo::Mode::kReplay : SourceMemo::Mode::kOff);
   m.searchesKept = false;
-  const uint64_t n = m.pass2.Run(files.Source(), length, tokens, out, garble, progress);
+  uint64_t n = 0;
+  bool written = false;
+  if (m.reparsePending) {
+    m.reparsePending = false;
+    written = m.FinalWithReparse(files, length, out, garble, progress, n);
+    if (!written) m.hasTrial = m.Reparsed(files, m.again, m.againLength, length, m.againCharge);
+  }
+  if (!written) n = m.pass2.Run(files.Source(), length, files.ReadTokens(), out, garble, progress);
   m.pass2.SetSearchMemo(SourceMemo::Mode::kOff);
   m.historyFinal.length = m.pass2.SolidHistory(m.historyFinal.bytes.get());
   return n;

@@ -34,11 +34,19 @@ class PackFiles {
   // A trial is complete: the driver shows its length and ";".
   virtual void TrialWritten(unsigned which, uint64_t length) { (void)which, (void)length; }
   // A second view of the same source range that another thread may read
-  // while pass 1 reads Source(), for the first trial to run alongside pass
-  // 1; nullptr where there is none. Its reads are watched on their own.
+  // while pass 1 reads Source(), for a trial to run alongside the pass
+  // that writes its token file (pass 1, or the re-parse of the trial
+  // before); nullptr where there is none. Its reads are watched on their
+  // own.
   virtual PackSource* TrialSource() { return nullptr; }
   // The trial file of which created for a trial that reads TrialSource().
   virtual BlockIo& CreateTrialAlongside(unsigned which) { return CreateTrial(which); }
+  // Whether the final pass reads TrialSource() (called just before it
+  // starts, and with false where it then runs in turn after all).
+  virtual void FinalAlongside(bool on) { (void)on; }
+  // The final stream written cannot be used (the re-parse that the final
+  // pass ran alongside failed): the entry must not keep it.
+  virtual void FinalSpoiled() {}
 };
 
 class Compressor {
@@ -51,17 +59,20 @@ class Compressor {
   void SetDictionary(const uint8_t* data, size_t n);
 
   // Pass 1 over the source (adding its bytes to sum), then, unless -c, the
-  // two trials and their re-parses. length is the entry's original length;
-  // the source may end before it (-hl!), and the passes end with it.
+  // two trials and the first one's re-parse. length is the entry's
+  // original length; the source may end before it (-hl!), and the passes
+  // end with it.
   void Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, PackProgress* progress);
 
-  // Pass 2 from the last token file into out (garbled when garble is not
-  // nullptr). Returns the number of bytes written.
+  // The re-parse of the better trial, if Prepare made trials, then pass 2
+  // from the last token file into out (garbled when garble is not
+  // nullptr), the two alongside each other where they can be. Returns the
+  // number of bytes written.
   uint64_t WriteFinal(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble,
                       PackProgress* progress);
 
-  // After Prepare with trials: the smaller trial (1 or 0; B on a tie) and
-  // its length. Without trials HasTrial() is false.
+  // After WriteFinal with trials: the smaller trial (1 or 0; B on a tie)
+  // and its length. Without trials HasTrial() is false.
   bool HasTrial() const;
   unsigned BestTrial() const;
   uint64_t BestTrialLength() const;

@@ -41,6 +41,8 @@ class MemoryPackFiles : public PackFiles {
   PackSource& Source() override { return source_; }
   // Memory reads the same from any thread: the trials may run alongside.
   PackSource* TrialSource() override { return &source_; }
+  void FinalSpoiled() override { spoiled_ = true; }
+  bool Spoiled() const { return spoiled_; }
   BlockIo& CreateTokens() override { return Open(tokensIo_, true); }
   BlockIo& ReadTokens() override { return Open(tokensIo_, false); }
   BlockIo& CreateTrial(unsigned which) override { return Open(trialIo_[which & 1], true); }
@@ -56,6 +58,7 @@ class MemoryPackFiles : public PackFiles {
   }
 
   MemoryPackSource source_;
+  bool spoiled_ = false;
   std::vector<uint8_t> tokens_, trial_[2];
   VectorIo tokensIo_{tokens_};
   VectorIo trialIo_[2] = {VectorIo(trial_[0]), VectorIo(trial_[1])};
@@ -86,7 +89,7 @@ MemoryPacked MemoryCompressor::Compress(const uint8_t* data, size_t n, PackProgr
   std::vector<uint8_t> stream;
   VectorIo out(stream);
   r.finalLength = compressor_->WriteFinal(files, length, out, nullptr, progress);
-  if (stream.size() >= n) {
+  if (stream.size() >= n || files.Spoiled()) {
     r.stored = true;
     r.bytes = files.Filtered();
     return r;

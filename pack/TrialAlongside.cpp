@@ -175,7 +175,8 @@ TrialAlongside::~TrialAlongside() { job_.Wait(); }
 
 TrialAlongside::Outcome TrialAlongside::Run(const std::function<bool(BlockIo&)>& produce, Pass2& pass2,
                                             PackSource& trialSource, uint32_t length, BlockIo& tokens,
-                                            BlockIo& trial, PackProgress* progress, uint64_t& trialLength) {
+                                            BlockIo& trial, Garbler* garble, PackProgress* progress,
+                                            uint64_t& trialLength) {
   Shared& s = *shared_;
   s.Reset(trial);
   PipedTokens piped(s);
@@ -183,7 +184,7 @@ TrialAlongside::Outcome TrialAlongside::Run(const std::function<bool(BlockIo&)>&
   CountedDots dots(s);
   uint64_t n = 0;
   const bool started = job_.Start([&] {
-    n = pass2.Run(trialSource, length, piped, queued, nullptr, progress ? &dots : nullptr);
+    n = pass2.Run(trialSource, length, piped, queued, garble, progress ? &dots : nullptr);
     std::lock_guard<std::mutex> held(s.lock);
     s.trialDone = true;
     s.toCaller.notify_all();

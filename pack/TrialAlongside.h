@@ -17,6 +17,7 @@
 #include "pack/Pass2.h"
 #include "runtime/BackgroundJob.h"
 #include "runtime/BlockIo.h"
+#include "runtime/Garble.h"
 
 namespace zaq {
 
@@ -36,8 +37,10 @@ class TrialAlongside {
   // produce writes the token file into the stream it is given (here; false
   // when it could not be made) while pass 2 encodes from the tokens and
   // trialSource into trial (on the second thread).
+  // The final run goes the same way, garbled when garble is not nullptr.
   Outcome Run(const std::function<bool(BlockIo&)>& produce, Pass2& pass2, PackSource& trialSource,
-              uint32_t length, BlockIo& tokens, BlockIo& trial, PackProgress* progress, uint64_t& trialLength);
+              uint32_t length, BlockIo& tokens, BlockIo& trial, Garbler* garble, PackProgress* progress,
+              uint64_t& trialLength);
 
  private:
   struct Shared;

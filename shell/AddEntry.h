@@ -67,7 +67,7 @@ class EntryAdder {
   Garbler garbler_;
   EntryChecksum sum_;
   DiskPackSource source_;
-  DiskPackSource trialSource_;  // the first trial's view, read on its own thread
+  DiskPackSource trialSource_;  // the trials' view, read on their own thread
   AddPackFiles files_;
   ConsoleProgress progress_;
   std::unique_ptr<Decoder> copier_;  // its stored copy

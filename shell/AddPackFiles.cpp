@@ -117,9 +117,20 @@ void AddPackFiles::PrepareDone() {
   inPass1_ = false;
 }
 
-void AddPackFiles::StartFinal() { source_.StartWatch(); }
+void AddPackFiles::StartFinal() {
+  finalAlongside_ = false;
+  source_.StartWatch();
+}
 
-void AddPackFiles::FinalDone() { final_ = source_.Watched(); }
+void AddPackFiles::FinalAlongside(bool on) {
+  finalAlongside_ = on;
+  if (on) trialSource_.StartWatch();
+}
+
+void AddPackFiles::FinalDone() {
+  final_ = finalAlongside_ ? trialSource_.Watched() : source_.Watched();
+  finalAlongside_ = false;
+}
 
 bool AddPackFiles::Trouble() const {
   return createFailed_ || tokens_.Failed() || trialA_.Failed() || trialB_.Failed();

@@ -48,8 +48,8 @@ class ConsoleProgress : public PackProgress {
 
 class AddPackFiles : public PackFiles {
  public:
-  // trialSource: the same range for the first trial to read on another
-  // thread alongside pass 1.
+  // trialSource: the same range for a trial to read on another thread
+  // alongside the pass that writes its token file.
   AddPackFiles(FileIo& io, Console& console, DiskPackSource& source, DiskPackSource& trialSource);
 
   PackSource& Source() override { return source_; }
@@ -61,11 +61,14 @@ class AddPackFiles : public PackFiles {
   void TrialWritten(unsigned which, uint64_t length) override;
   PackSource* TrialSource() override;
   BlockIo& CreateTrialAlongside(unsigned which) override;
+  void FinalAlongside(bool on) override;
+  // Counts as a work file that failed: the entry is stored.
+  void FinalSpoiled() override { createFailed_ = true; }
 
   // The passes over the source, each watched: pass 1 runs from
-  // StartPass1 until the first trial is created (or PreparedDone), each
-  // trial until it is written, the final pass 2 between StartFinal and
-  // FinalDone.
+  // StartPass1 until a trial is created in turn (or PrepareDone), each
+  // trial until it is written (one alongside another pass on its own
+  // view), the final pass 2 between StartFinal and FinalDone.
   void StartPass1();
   void PrepareDone();
   void StartFinal();
@@ -90,6 +93,7 @@ class AddPackFiles : public PackFiles {
   DiskPackSource& source_;
   DiskPackSource& trialSource_;
   int alongside_ = -1;  // the trial that reads trialSource_, if any
+  bool finalAlongside_ = false;  // the final pass reads trialSource_
   RecordIo tokens_;
   RecordIo trialA_;
   RecordIo trialB_;

@@ -154,15 +154,17 @@ TEST(Compressor, FirstTrialAlongsidePassOneGivesWhatTheyGiveInTurn) {
     EXPECT_TRUE(streams[0] == streams[1]);
     EXPECT_TRUE(trials[0] == trials[1]);
     EXPECT_EQ(progress[0], progress[1]);
-    // Alongside, each trial reads the tokens as pass 1 or the re-parse
-    // writes them, not the token file.
+    // Alongside, each trial and the final pass read the tokens as pass 1
+    // or a re-parse writes them, not the token file.
     std::string inTurn = log[0];
     for (const std::string trial : {"P1+ ", "P0+ "}) {
       const size_t at = inTurn.find("T+ T " + trial);
       ASSERT_NE(at, std::string::npos) << inTurn;
       inTurn.erase(at + 3, 2);
     }
-    EXPECT_EQ(inTurn, log[1]);
+    ASSERT_GE(inTurn.size(), 2u);
+    EXPECT_EQ(inTurn.substr(inTurn.size() - 2), "T ");
+    EXPECT_EQ(inTurn.substr(0, inTurn.size() - 2), log[1]);
     EXPECT_GT(std::count(progress[1].begin(), progress[1].end(), '.'), 10);
   }
 }
@@ -203,6 +205,43 @@ TEST(Compressor, FailedReparseDropsTheTrialAlongsideIt) {
   EXPECT_TRUE(Decode(Settings{}, streams[1], static_cast<uint32_t>(data.size()), {}, "", &result) == data);
 }
 
+// The trial read back second (for the re-parse before the final pass) cut
+// short: that re-parse fails. In turn, pass 1 makes the token file again
+// and the final stream comes from it; alongside, the final stream has gone
+// out in part already and is reported spoiled.
+class CutSecondTrialFiles : public AlongsideFiles {
+ public:
+  using AlongsideFiles::AlongsideFiles;
+  BlockIo& ReadTrial(unsigned which) override {
+    if (++reads_ == 2) TrialFile(which).resize(TrialFile(which).size() / 2);
+    return AlongsideFiles::ReadTrial(which);
+  }
+  void FinalSpoiled() override { spoiled = true; }
+  bool spoiled = false;
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(Compressor, FailedSecondReparseSpoilsTheFinalAlongsideIt) {
+  const std::vector<uint8_t> data = Text(200000);
+  for (const bool alongside : {false, true}) {
+    SCOPED_TRACE(alongside);
+    CutSecondTrialFiles files(data, alongside);
+    Compressor c{Settings{}};
+    EntryChecksum sum;
+    c.Prepare(files, static_cast<uint32_t>(data.size()), sum, &files);
+    MemoryBlockIo out;
+    c.WriteFinal(files, static_cast<uint32_t>(data.size()), out, nullptr, &files);
+    EXPECT_FALSE(c.HasTrial());
+    EXPECT_EQ(files.spoiled, alongside);
+    if (!alongside) {
+      DecodeResult result;
+      EXPECT_TRUE(Decode(Settings{}, out.output, static_cast<uint32_t>(data.size()), {}, "", &result) == data);
+    }
+  }
+}
+
 }  // namespace
 TEST(Compressor, SourceShorterThanTheOriginalLength) {
   // -hl!: the header's original length (100000) bounds every block's
@@ -214,9 +253,9 @@ TEST(Compressor, SourceShorterThanTheOriginalLength) {
   Compressor c{Settings{}};
   EntryChecksum sum;
   c.Prepare(files, 100000, sum, nullptr);
-  EXPECT_TRUE(c.HasTrial());
   MemoryBlockIo out;
   c.WriteFinal(files, 100000, out, nullptr, nullptr);
+  EXPECT_TRUE(c.HasTrial());
   DecodeResult result;
   EXPECT_TRUE(Decode(Settings{}, out.output, 100000, {}, "", &result) == data);
   EXPECT_EQ(result, DecodeResult::Ok);
@@ -252,9 +291,9 @@ TEST(Compressor, SourceChangingUnderEveryPassStillGivesAStreamThatDecodes) {
     Compressor c{Settings{}};
     EntryChecksum sum;
     c.Prepare(files, static_cast<uint32_t>(first.size()), sum, nullptr);
-    EXPECT_TRUE(c.HasTrial());
     MemoryBlockIo out;
     c.WriteFinal(files, static_cast<uint32_t>(first.size()), out, nullptr, nullptr);
+    EXPECT_TRUE(c.HasTrial());
     DecodeResult result;
     const std::vector<uint8_t> back = Decode(Settings{}, out.output, static_cast<uint32_t>(first.size()), {}, "", &result);
     EXPECT_EQ(result, DecodeResult::Ok);
