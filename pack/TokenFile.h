@@ -54,7 +54,9 @@ class TokenWriter {
   BlockIo& out_;
   uint64_t literals_ = 0;
   uint32_t used_ = 0;
-  uint8_t buf_[16384];
+  // Small enough that a pass 2 reading the tokens as they are written
+  // alongside gets them soon.
+  uint8_t buf_[4096];
 };
 
 // Reads the pairs back; a short file ends them (missing words read as 0).
