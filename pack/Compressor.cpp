@@ -6,7 +6,7 @@
 #include "pack/Pass1.h"
 #include "pack/Pass2.h"
 #include "pack/Reparse.h"
-#include "pack/TrialAlongside.h"
+#include "pack/Pass2Alongside.h"
 
 namespace zaq {
 
@@ -65,7 +65,9 @@ struct Compressor::Impl {
       pass1.Run(files.Source(), length, t, sum, progress);
       return true;
     };
-    if (alongside.Run(made, pass2, *own, length, tokens, trial, nullptr, progress, a) != TrialAlongside::Outcome::kDone) {
+    const Pass2Alongside::Outcome outcome =
+        alongside.Run(made, pass2, *own, length, tokens, trial, nullptr, progress, a);
+    if (outcome != Pass2Alongside::Outcome::kDone) {
       pass2.SetSearchMemo(SourceMemo::Mode::kOff);
       return false;
     }
@@ -76,20 +78,21 @@ struct Compressor::Impl {
 
   // The re-parse of the first trial with the second trial alongside it.
   // kDropped: the re-parse failed, and pass 1 made the token file again.
-  TrialAlongside::Outcome ReparseWithTrial(PackFiles& files, uint64_t a, uint32_t length, PackProgress* progress,
+  Pass2Alongside::Outcome ReparseWithTrial(PackFiles& files, uint64_t a, uint32_t length, PackProgress* progress,
                                            uint64_t& b) {
     PackSource* own = files.TrialSource();
-    if (!own || !alongside.Enabled()) return TrialAlongside::Outcome::kNotStarted;
+    if (!own || !alongside.Enabled()) return Pass2Alongside::Outcome::kNotStarted;
     BlockIo& trialA = files.ReadTrial(kTrialA);
     BlockIo& tokens = files.CreateTokens();
     pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
     BlockIo& trialB = files.CreateTrialAlongside(kTrialB);
     const auto made = [&](BlockIo& t) { return reparse.Run(trialA, static_cast<uint32_t>(a), length, t, 1); };
-    const TrialAlongside::Outcome outcome = alongside.Run(made, pass2, *own, length, tokens, trialB, nullptr, progress, b);
-    if (outcome == TrialAlongside::Outcome::kDone) {
+    const Pass2Alongside::Outcome outcome =
+        alongside.Run(made, pass2, *own, length, tokens, trialB, nullptr, progress, b);
+    if (outcome == Pass2Alongside::Outcome::kDone) {
       historyB.length = pass2.SolidHistory(historyB.bytes.get());
       files.TrialWritten(kTrialB, b);
-    } else if (outcome == TrialAlongside::Outcome::kDropped) {
+    } else if (outcome == Pass2Alongside::Outcome::kDropped) {
       EntryChecksum scratch;
       pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
     }
@@ -110,14 +113,14 @@ struct Compressor::Impl {
       return reparse.Run(trial, static_cast<uint32_t>(againLength), length, t, againCharge);
     };
     switch (alongside.Run(made, pass2, *own, length, tokens, out, garble, progress, n)) {
-      case TrialAlongside::Outcome::kNotStarted:
+      case Pass2Alongside::Outcome::kNotStarted:
         files.FinalAlongside(false);
         return false;
-      case TrialAlongside::Outcome::kDropped:
+      case Pass2Alongside::Outcome::kDropped:
         hasTrial = false;
         files.FinalSpoiled();
         return true;
-      case TrialAlongside::Outcome::kDone:
+      case Pass2Alongside::Outcome::kDone:
         hasTrial = true;
         return true;
     }
@@ -139,7 +142,7 @@ struct Compressor::Impl {
   unsigned best = kTrialB;
   uint64_t bestLength = 0;
   HistorySnapshot historyA, historyB, historyFinal;
-  TrialAlongside alongside;
+  Pass2Alongside alongside;
 };
 
 Compressor::Compressor(const Settings& settings) : impl_(new Impl(settings)) {}
@@ -171,11 +174,11 @@ void Compressor::Prepare(PackFiles& files, uint32_t length, EntryChecksum& sum, 
   m.searchesKept = true;
   uint64_t b = 0;
   switch (m.ReparseWithTrial(files, a, length, progress, b)) {
-    case TrialAlongside::Outcome::kDone:
+    case Pass2Alongside::Outcome::kDone:
       break;
-    case TrialAlongside::Outcome::kDropped:
+    case Pass2Alongside::Outcome::kDropped:
       return;
-    case TrialAlongside::Outcome::kNotStarted:
+    case Pass2Alongside::Outcome::kNotStarted:
       if (!m.Reparsed(files, kTrialA, a, length, 1)) return;
       m.pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
       b = m.Trial(files, kTrialB, length, progress);

@@ -1,4 +1,4 @@
-#include "pack/TrialAlongside.h"
+#include "pack/Pass2Alongside.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,32 +41,32 @@ class ByteRing {
   uint64_t in_ = 0, out_ = 0;
 };
 
-constexpr uint32_t kPipeBytes = 256 * 1024;   // tokens ahead of the trial
-constexpr uint32_t kQueueBytes = 256 * 1024;  // trial output not yet written
+constexpr uint32_t kPipeBytes = 256 * 1024;   // tokens ahead of pass 2
+constexpr uint32_t kQueueBytes = 256 * 1024;  // pass 2's output not yet written
 constexpr uint32_t kDrainPiece = 65536;
 
 }  // namespace
 
-struct TrialAlongside::Shared {
+struct Pass2Alongside::Shared {
   std::mutex lock;
   std::condition_variable toTrial, toCaller;
   ByteRing pipe{kPipeBytes};
   ByteRing queue{kQueueBytes};
-  bool tokensClosed = false;  // pass 1 wrote its last token
-  bool trialDone = false;
-  uint64_t dots = 0;  // blocks the trial wrote and the caller has not shown
+  bool tokensClosed = false;  // the token pass wrote its last token
+  bool passDone = false;      // pass 2 returned
+  uint64_t dots = 0;  // blocks pass 2 wrote and the caller has not shown
   std::unique_ptr<uint8_t[]> drain{new uint8_t[kDrainPiece]};
-  BlockIo* trial = nullptr;
+  BlockIo* out = nullptr;
 
   void Reset(BlockIo& out) {
     pipe.Clear();
     queue.Clear();
-    tokensClosed = trialDone = false;
+    tokensClosed = passDone = false;
     dots = 0;
-    trial = &out;
+    this->out = &out;
   }
 
-  // On the calling thread: writes what the trial queued (lock held on
+  // On the calling thread: writes what pass 2 queued (lock held on
   // entry and on return, released while writing).
   void Drain(std::unique_lock<std::mutex>& held) {
     while (queue.Held()) {
@@ -74,20 +74,20 @@ struct TrialAlongside::Shared {
       queue.Take(drain.get(), n);
       toTrial.notify_all();
       held.unlock();
-      trial->WriteBlock(drain.get(), n);
+      out->WriteBlock(drain.get(), n);
       held.lock();
     }
   }
 };
 
-// Pass 1's token output: to the token file, and the same bytes into the
-// pipe; while pass 1 polls, the trial's output is written.
-class TrialAlongside::TokenTee : public BlockIo {
+// The token pass's output: to the token file, and the same bytes into the
+// pipe; while the token pass polls, pass 2's output is written.
+class Pass2Alongside::TokenTee : public BlockIo {
  public:
   TokenTee(Shared& s, BlockIo& tokens) : s_(s), tokens_(tokens) {}
   uint32_t ReadBlock(uint8_t*, uint32_t) override { return 0; }
   uint32_t WriteBlock(const uint8_t* buf, uint32_t count) override {
-    // The trial reads what the token file took, as it would read it back.
+    // Pass 2 reads what the token file took, as it would read it back.
     const uint32_t written = tokens_.WriteBlock(buf, count);
     std::unique_lock<std::mutex> held(s_.lock);
     for (uint32_t k = 0; k < written;) {
@@ -116,9 +116,9 @@ class TrialAlongside::TokenTee : public BlockIo {
   BlockIo& tokens_;
 };
 
-// The trial's token input: what the pipe holds, waiting for more until
-// pass 1 is done.
-class TrialAlongside::PipedTokens : public BlockIo {
+// Pass 2's token input: what the pipe holds, waiting for more until the
+// token pass is done.
+class Pass2Alongside::PipedTokens : public BlockIo {
  public:
   explicit PipedTokens(Shared& s) : s_(s) {}
   uint32_t ReadBlock(uint8_t* buf, uint32_t count) override {
@@ -135,8 +135,8 @@ class TrialAlongside::PipedTokens : public BlockIo {
   Shared& s_;
 };
 
-// The trial's output, queued for the calling thread to write.
-class TrialAlongside::QueuedOutput : public BlockIo {
+// Pass 2's output, queued for the calling thread to write.
+class Pass2Alongside::QueuedOutput : public BlockIo {
  public:
   explicit QueuedOutput(Shared& s) : s_(s) {}
   uint32_t ReadBlock(uint8_t*, uint32_t) override { return 0; }
@@ -156,7 +156,7 @@ class TrialAlongside::QueuedOutput : public BlockIo {
   Shared& s_;
 };
 
-class TrialAlongside::CountedDots : public PackProgress {
+class Pass2Alongside::CountedDots : public PackProgress {
  public:
   explicit CountedDots(Shared& s) : s_(s) {}
   void BlockWritten() override {
@@ -169,24 +169,24 @@ class TrialAlongside::CountedDots : public PackProgress {
   Shared& s_;
 };
 
-TrialAlongside::TrialAlongside() : shared_(new Shared) {}
+Pass2Alongside::Pass2Alongside() : shared_(new Shared) {}
 
-TrialAlongside::~TrialAlongside() { job_.Wait(); }
+Pass2Alongside::~Pass2Alongside() { job_.Wait(); }
 
-TrialAlongside::Outcome TrialAlongside::Run(const std::function<bool(BlockIo&)>& produce, Pass2& pass2,
-                                            PackSource& trialSource, uint32_t length, BlockIo& tokens,
-                                            BlockIo& trial, Garbler* garble, PackProgress* progress,
-                                            uint64_t& trialLength) {
+Pass2Alongside::Outcome Pass2Alongside::Run(const std::function<bool(BlockIo&)>& produce, Pass2& pass2,
+                                            PackSource& ownSource, uint32_t length, BlockIo& tokens,
+                                            BlockIo& out, Garbler* garble, PackProgress* progress,
+                                            uint64_t& written) {
   Shared& s = *shared_;
-  s.Reset(trial);
+  s.Reset(out);
   PipedTokens piped(s);
   QueuedOutput queued(s);
   CountedDots dots(s);
   uint64_t n = 0;
   const bool started = job_.Start([&] {
-    n = pass2.Run(trialSource, length, piped, queued, garble, progress ? &dots : nullptr);
+    n = pass2.Run(ownSource, length, piped, queued, garble, progress ? &dots : nullptr);
     std::lock_guard<std::mutex> held(s.lock);
-    s.trialDone = true;
+    s.passDone = true;
     s.toCaller.notify_all();
   });
   if (!started) return Outcome::kNotStarted;
@@ -206,17 +206,17 @@ TrialAlongside::Outcome TrialAlongside::Run(const std::function<bool(BlockIo&)>&
       tokens.Poll();
       held.lock();
     }
-    if (s.trialDone && s.queue.Held() == 0) break;
+    if (s.passDone && s.queue.Held() == 0) break;
     s.toCaller.wait_for(held, std::chrono::milliseconds(50),
-                        [&] { return s.trialDone || s.queue.Held() != 0 || s.dots != 0; });
-    // A break while the trial finishes ends the run here.
+                        [&] { return s.passDone || s.queue.Held() != 0 || s.dots != 0; });
+    // A break while pass 2 finishes ends the run here.
     held.unlock();
     tokens.Poll();
     held.lock();
   }
   held.unlock();
   job_.Wait();
-  trialLength = n;
+  written = n;
   return made ? Outcome::kDone : Outcome::kDropped;
 }
 
