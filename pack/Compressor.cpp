@@ -33,11 +33,26 @@ struct Compressor::Impl {
     BlockIo& tokens = files.ReadTokens();
     BlockIo& trial = files.CreateTrial(which);
     const uint64_t n = pass2.Run(files.Source(), length, tokens, trial, nullptr, progress);
+    TrialDone(files, which, n);
+    return n;
+  }
+
+  // A trial of n bytes is written: its history is kept, the driver told.
+  void TrialDone(PackFiles& files, unsigned which, uint64_t n) {
     HistorySnapshot& h = which == kTrialA ? historyA : historyB;
     h.length = pass2.SolidHistory(h.bytes.get());
     files.TrialWritten(which, n);
-    return n;
   }
+
+  // Pass 1 makes the token file again after a re-parse failed.
+  void RemakeTokens(PackFiles& files, uint32_t length) {
+    EntryChecksum scratch;
+    pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
+  }
+
+  // The source a pass alongside reads: the files' second view, where a
+  // second thread can be had.
+  PackSource* OwnSource(PackFiles& files) { return alongside.Enabled() ? files.TrialSource() : nullptr; }
 
   // The re-parse of a trial into a new token file. A trial pass 2 wrote
   // always decodes; should one not, the token file is made again by pass 1
@@ -47,8 +62,7 @@ struct Compressor::Impl {
     BlockIo& trial = files.ReadTrial(which);
     BlockIo& tokens = files.CreateTokens();
     if (reparse.Run(trial, static_cast<uint32_t>(trialLength), length, tokens, charge)) return true;
-    EntryChecksum scratch;
-    pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
+    RemakeTokens(files, length);
     return false;
   }
 
@@ -57,8 +71,8 @@ struct Compressor::Impl {
   // nothing ran.
   bool PassOneWithTrial(PackFiles& files, BlockIo& tokens, uint32_t length, EntryChecksum& sum,
                         PackProgress* progress, uint64_t& a) {
-    PackSource* own = settings.compressOnly ? nullptr : files.TrialSource();
-    if (!own || !alongside.Enabled()) return false;
+    PackSource* own = settings.compressOnly ? nullptr : OwnSource(files);
+    if (!own) return false;
     pass2.SetSearchMemo(SourceMemo::Mode::kRecord);
     BlockIo& trial = files.CreateTrialAlongside(kTrialA);
     const auto made = [&](BlockIo& t) {
@@ -71,8 +85,7 @@ struct Compressor::Impl {
       pass2.SetSearchMemo(SourceMemo::Mode::kOff);
       return false;
     }
-    historyA.length = pass2.SolidHistory(historyA.bytes.get());
-    files.TrialWritten(kTrialA, a);
+    TrialDone(files, kTrialA, a);
     return true;
   }
 
@@ -80,8 +93,8 @@ struct Compressor::Impl {
   // kDropped: the re-parse failed, and pass 1 made the token file again.
   Pass2Alongside::Outcome ReparseWithTrial(PackFiles& files, uint64_t a, uint32_t length, PackProgress* progress,
                                            uint64_t& b) {
-    PackSource* own = files.TrialSource();
-    if (!own || !alongside.Enabled()) return Pass2Alongside::Outcome::kNotStarted;
+    PackSource* own = OwnSource(files);
+    if (!own) return Pass2Alongside::Outcome::kNotStarted;
     BlockIo& trialA = files.ReadTrial(kTrialA);
     BlockIo& tokens = files.CreateTokens();
     pass2.SetSearchMemo(SourceMemo::Mode::kReplay);
@@ -89,13 +102,10 @@ struct Compressor::Impl {
     const auto made = [&](BlockIo& t) { return reparse.Run(trialA, static_cast<uint32_t>(a), length, t, 1); };
     const Pass2Alongside::Outcome outcome =
         alongside.Run(made, pass2, *own, length, tokens, trialB, nullptr, progress, b);
-    if (outcome == Pass2Alongside::Outcome::kDone) {
-      historyB.length = pass2.SolidHistory(historyB.bytes.get());
-      files.TrialWritten(kTrialB, b);
-    } else if (outcome == Pass2Alongside::Outcome::kDropped) {
-      EntryChecksum scratch;
-      pass1.Run(files.Source(), length, files.CreateTokens(), scratch, nullptr);
-    }
+    if (outcome == Pass2Alongside::Outcome::kDone)
+      TrialDone(files, kTrialB, b);
+    else if (outcome == Pass2Alongside::Outcome::kDropped)
+      RemakeTokens(files, length);
     return outcome;
   }
 
@@ -104,8 +114,8 @@ struct Compressor::Impl {
   // gone out in part: the files are told, and no trial is offered.
   bool FinalWithReparse(PackFiles& files, uint32_t length, BlockIo& out, Garbler* garble, PackProgress* progress,
                         uint64_t& n) {
-    PackSource* own = files.TrialSource();
-    if (!own || !alongside.Enabled()) return false;
+    PackSource* own = OwnSource(files);
+    if (!own) return false;
     BlockIo& trial = files.ReadTrial(again);
     BlockIo& tokens = files.CreateTokens();
     files.FinalAlongside(true);

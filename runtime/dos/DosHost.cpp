@@ -162,6 +162,11 @@ uint32_t MoveAll(uint32_t count, int& error, Call call) {
   return done;
 }
 
+// A positioned read of count bytes at pos, the failure left in error.
+uint32_t ReadAll(int handle, uint64_t pos, uint8_t* buf, uint32_t count, int& error) {
+  return MoveAll(count, error, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+}
+
 }  // namespace
 
 DeviceName DeviceOf(const ShortName& n) {
@@ -584,13 +589,14 @@ bool DosHost::Rename(uint8_t drive, const ShortName& from, const ShortName& to) 
 uint32_t DosHost::ReadAt(int handle, uint64_t pos, uint8_t* buf, uint32_t count) {
   if (IsDevice(handle) || pos > kLargestOffset - count) return 0;
   lastError_ = 0;
-  return MoveAll(count, lastError_, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+  return ReadAll(handle, pos, buf, count, lastError_);
 }
 
 uint32_t DosHost::ReadAtFromAnyThread(int handle, uint64_t pos, uint8_t* buf, uint32_t count) {
-  if (IsDevice(handle) || handle < 0 || pos > kLargestOffset - count) return 0;
+  // Devices have negative handles.
+  if (handle < 0 || pos > kLargestOffset - count) return 0;
   int error = 0;
-  return MoveAll(count, error, [&](uint32_t done) { return ::pread(handle, buf + done, count - done, static_cast<off_t>(pos) + done); });
+  return ReadAll(handle, pos, buf, count, error);
 }
 
 uint32_t DosHost::WriteAt(int handle, uint64_t pos, const uint8_t* buf, uint32_t count) {
