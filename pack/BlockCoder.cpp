@@ -56,11 +56,16 @@ void BlockCoder::Send(const Block& b, bool arraysKept) {
     std::memcpy(extras_.get(), b.extras, b.m * sizeof(TokenExtra));
     block_ = Block{b.n, b.m, literals_.get(), tokens_.get(), distCodes_.get(), longCodes_.get(), extras_.get()};
   }
-  // The second thread starts with the values (the largest part on text);
-  // the caller, coming later, starts with the head. Should the thread not
-  // start, Finish codes every part from the copies.
+  // One thread starts with the values (the largest part on text), the
+  // other with the literals; the caller, coming later, starts with the
+  // head. Should a thread not start, the other or Finish codes its parts
+  // from the copies.
   job_.Start([this] {
     for (Part p : {kValues, kLiterals, kHeadAndTokens})
+      if (Take(p)) CodePart(p);
+  });
+  thirdJob_.Start([this] {
+    for (Part p : {kLiterals, kValues, kHeadAndTokens})
       if (Take(p)) CodePart(p);
   });
 }
@@ -70,6 +75,7 @@ void BlockCoder::Finish(BitWriter& out) {
   for (Part p : {kHeadAndTokens, kLiterals, kValues})
     if (Take(p)) CodePart(p);
   job_.Wait();
+  thirdJob_.Wait();
   out.Append(headOut_);
   out.Append(valueOut_);
   out.Append(extraOut_);

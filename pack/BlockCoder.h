@@ -2,10 +2,11 @@
 // The work comes in three parts, each with coders and an output of its
 // own (the sequence kinds keep their saved tables apart, so no part waits
 // for another): the header with the tokens and the extra-bit planes, the
-// values, and the literals. A second thread codes a sent block while pass 2
-// collects the next one; whichever thread comes to a part first codes it,
-// so the collecting thread takes up what is left once it is done. Finish
-// joins the parts in stream order.
+// values, and the literals. Two more threads code a sent block while pass 2
+// collects the next one, one starting with the values and one with the
+// literals; whichever thread comes to a part first codes it, so the
+// collecting thread takes up what is left once it is done. Finish joins
+// the parts in stream order.
 #pragma once
 
 #include <atomic>
@@ -47,7 +48,11 @@ class BlockCoder {
   void ResetEntry(uint32_t length);
 
   // Off, every block is coded by the caller in turn (the stream is the same).
-  void UseSecondThread(bool on) { job_.Enable(on); }
+  // Either thread may be missing (not made): the others take its parts.
+  void UseSecondThread(bool on) {
+    job_.Enable(on);
+    thirdJob_.Enable(on);
+  }
 
   // Codes b. arraysKept: b's arrays stay as they are until Finish (no copy
   // is made; the run's last block). A block sent must be finished before
@@ -80,7 +85,7 @@ class BlockCoder {
   Block block_;
   bool pending_ = false;
   std::atomic<unsigned> left_{0};  // the parts not yet taken up
-  BackgroundJob job_;
+  BackgroundJob job_, thirdJob_;
 };
 
 }  // namespace zaq

@@ -36,9 +36,9 @@ class Pass2 {
   // runs after it answer theirs from them where they can (kReplay).
   void SetSearchMemo(SourceMemo::Mode mode);
 
-  // Where the machine has more than one processor, a block is coded on a
-  // second thread while the next is collected (a run's last block by both
-  // threads at once); off, every block is coded in turn. The stream is the
+  // Where the machine has more than one processor, a block is coded on two
+  // more threads while the next is collected (a run's last block by all
+  // three at once); off, every block is coded in turn. The stream is the
   // same either way.
   void CodeInBackground(bool on);
 
