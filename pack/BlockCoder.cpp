@@ -7,14 +7,6 @@
 
 namespace zaq {
 
-namespace {
-
-// A run's last block is coded by both threads from this many literals on
-// (fewer take less time than handing them over).
-constexpr uint32_t kSideBySideLiterals = 2048;
-
-}  // namespace
-
 BlockCoder::BlockCoder(const Settings& settings, uint32_t maxLiterals, uint32_t maxTokens)
     : settings_(settings),
       oldFormat_(settings.variant == StreamVariant::Old0),
@@ -39,7 +31,9 @@ void BlockCoder::ResetEntry(uint32_t length) {
 void BlockCoder::Send(const Block& b, bool arraysKept) {
   pending_ = true;
   left_.store(kAll);
-  if (!job_.Enabled() || (arraysKept && b.n < kSideBySideLiterals)) {
+  // Even a small file's one block is coded sooner on three threads than on
+  // one.
+  if (!job_.Enabled()) {
     // Coded here and now: the caller may change the arrays after this.
     block_ = b;
     for (Part p : {kHeadAndTokens, kValues, kLiterals})
