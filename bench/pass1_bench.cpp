@@ -1,6 +1,8 @@
 // Pass 1 throughput on inputs that stress match finders, and on files
 // named on the command line: MB/s per input for the chosen chain budget.
-//   pass1_bench [-e budget] [-mb megabytes] [file ...]
+//   pass1_bench [-e budget] [-mb megabytes] [-serial] [-r runs] [file ...]
+// (-serial: every search on the calling thread; -r: the best of runs)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +30,22 @@ class NullTokens : public zaq::BlockIo {
   uint64_t bytes = 0;
 };
 
+bool serial = false;
+int runs = 1;
+
 void Measure(const char* name, const std::vector<uint8_t>& data, const zaq::Settings& s) {
   zaq::Pass1 pass(s);
-  zaq::MemoryPackSource src(data.data(), data.size());
+  pass.SearchInBackground(!serial);
+  double sec = 1e9;
   NullTokens tokens;
-  zaq::EntryChecksum sum;
-  const auto t0 = std::chrono::steady_clock::now();
-  pass.Run(src, static_cast<uint32_t>(data.size()), tokens, sum, nullptr);
-  const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int r = 0; r < runs; ++r) {
+    zaq::MemoryPackSource src(data.data(), data.size());
+    tokens.bytes = 0;
+    zaq::EntryChecksum sum;
+    const auto t0 = std::chrono::steady_clock::now();
+    pass.Run(src, static_cast<uint32_t>(data.size()), tokens, sum, nullptr);
+    sec = std::min(sec, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
   std::printf("%-24s %10zu bytes %8.3f s %8.2f MB/s  tokens %llu bytes\n", name, data.size(), sec,
               data.size() / 1e6 / sec, static_cast<unsigned long long>(tokens.bytes));
 }
@@ -49,6 +59,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-e") && i + 1 < argc)
       s.chainBudget = static_cast<uint16_t>(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "-serial"))
+      serial = true;
+    else if (!std::strcmp(argv[i], "-r") && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "-mb") && i + 1 < argc)
       mb = static_cast<size_t>(std::atoi(argv[++i]));
     else

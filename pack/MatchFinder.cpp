@@ -66,7 +66,7 @@ inline uint32_t Load4(const uint8_t* p) {
 }
 
 constexpr unsigned kHeadBits = 16;
-constexpr unsigned kDeepBits = 15;
+constexpr unsigned kDeepBits = 13;
 // The deep chains are kept only where walks meet many positions that tie
 // the best (tables of records, say): elsewhere keeping them costs more than
 // the walks save. Every kDeepSample positions the walks' ties are counted.

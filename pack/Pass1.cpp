@@ -6,6 +6,7 @@
 #include "pack/ChunkParse.h"
 #include "pack/MatchCost.h"
 #include "pack/MatchFinder.h"
+#include "pack/SearchAhead.h"
 #include "pack/TokenFile.h"
 #include "zaq/ZeroedArray.h"
 
@@ -41,6 +42,7 @@ struct Pass1::Impl {
         collapseLength(s.collapseLength),
         cost(s.matchCost & 0xFF, unit),
         finder(unit, minLength),
+        ahead(minLength),
         parse(cost, minLength, collapseLength),
         source(MakeZeroed<uint8_t>(kSourceBytes + 8)),
         dictionary(new uint8_t[kMaxDictionary]),
@@ -74,6 +76,7 @@ struct Pass1::Impl {
   const uint32_t collapseLength;
   const MatchCost cost;
   MatchFinder finder;
+  SearchAhead ahead;
   ChunkParse parse;
   CandidateRing slots;
   ZeroedArray<uint8_t> source;
@@ -189,10 +192,13 @@ void Pass1::Impl::Search(uint32_t chunkStart, uint32_t stop) {
     if (search) {
       slots.Clear();
       const uint32_t e = longMatch ? MatchFinder::kUnboundedBudget : budget;
+      const uint32_t best = carried.length >= 6 ? carried.length - 3 : 0;
       if (isRun)
         finder.RunSearch(src + p, run, maxLength, e, slots);
+      else if (ahead.Active() && SearchAhead::Takes(src + p))
+        ahead.Take(p, best, slots);
       else
-        finder.FullSearch(src + p, maxLength, carried.length >= 6 ? carried.length - 3 : 0, e, slots);
+        finder.FullSearch(src + p, maxLength, best, e, slots);
       const uint32_t longest = slots.LongestLength();
       if (longest) {
         const uint32_t end = p + longest;
@@ -214,6 +220,8 @@ void Pass1::Impl::Search(uint32_t chunkStart, uint32_t stop) {
         // Left out of the history whole: the bytes behind the match take
         // this position's place.
         rec.collapsed = true;
+        // The searches ahead took this position as entered.
+        ahead.Stop();
         if (inserted) finder.UndoInsertCurrent();
         collapsedFirst = src[p];
         pendingReenter = true;
@@ -263,6 +271,11 @@ void Pass1::Impl::Run(PackSource& src, uint32_t length, BlockIo& tokens, EntryCh
   exhausted = dataEnd < first || dataEnd >= length;
 
   finder.Start(buf, std::min<uint32_t>(dataEnd, 4), dictionary.get(), dictionaryLength);
+  // Only full searches in one-byte units without a budget that can bind
+  // are made ahead: the others depend on the parse (where it searches, and
+  // with what budget).
+  if (unit == 1 && budget >= MatchFinder::kUnboundedBudget)
+    ahead.Begin(buf, dataEnd, dictionary.get(), dictionaryLength);
   TokenWriter out(tokens);
   parse.Reset();
   ClearRecords(0);
@@ -290,11 +303,14 @@ void Pass1::Impl::Run(PackSource& src, uint32_t length, BlockIo& tokens, EntryCh
     ++chunkIndex;
     chunkStart += kChunk;
     if (chunkStart == kHalf && dataEnd > kHalf) {
+      ahead.EndHalf();
       Slide(src, length, sum);
+      ahead.NextHalf(dataEnd);
       parsePos -= kHalf;
       chunkStart = 0;
     }
   }
+  ahead.Stop();
   out.Finish();
 }
 
@@ -307,6 +323,8 @@ void Pass1::SetDictionary(const uint8_t* data, size_t n) {
   impl_->dictionaryLength = static_cast<uint32_t>(std::min<size_t>(n, kMaxDictionary));
   if (impl_->dictionaryLength) std::memcpy(impl_->dictionary.get(), data, impl_->dictionaryLength);
 }
+
+void Pass1::SearchInBackground(bool on) { impl_->ahead.Enable(on); }
 
 void Pass1::Run(PackSource& source, uint32_t length, BlockIo& tokens, EntryChecksum& sum, PackProgress* progress) {
   impl_->Run(source, length, tokens, sum, progress);

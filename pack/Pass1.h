@@ -28,6 +28,11 @@ class Pass1 {
   // them. n = 0 primes nothing.
   void SetDictionary(const uint8_t* data, size_t n);
 
+  // Where the machine has more than one processor, a share of the full
+  // searches is made ahead on a second thread; off, every search is made
+  // in turn. The token file is the same either way.
+  void SearchInBackground(bool on);
+
   // Parses length bytes of source (fewer if it ends early), writes the
   // token file to tokens and adds every byte read to sum. progress may be
   // nullptr (-p).

@@ -46,9 +46,12 @@ inline std::vector<TokenPair> ReadPairs(const std::vector<uint8_t>& f) {
   return pairs;
 }
 
+// searchAhead: 1 or 0 turns the searches on a second thread on or off;
+// -1 leaves them as the machine allows.
 inline Pass1Output RunPass1(const Settings& s, const std::vector<uint8_t>& data,
-                            const std::vector<uint8_t>* dict = nullptr) {
+                            const std::vector<uint8_t>* dict = nullptr, int searchAhead = -1) {
   Pass1 pass(s);
+  if (searchAhead >= 0) pass.SearchInBackground(searchAhead != 0);
   if (dict) pass.SetDictionary(dict->data(), dict->size());
   MemoryPackSource src(data.data(), data.size(), s.FilterDistance());
   MemoryBlockIo tokens;

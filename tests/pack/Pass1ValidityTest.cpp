@@ -162,3 +162,49 @@ TEST(Pass1Validity, MatchesReachIntoADictionary) {
 
 }  // namespace
 }  // namespace zaq::test
+
+namespace zaq::test {
+namespace {
+
+// The full searches made ahead on a second thread stand in for the ones
+// pass 1 makes in turn: the token file must be the same byte for byte, in
+// text whose buffer halves slide, where a match collapses (the searches
+// ahead stop), in bytes without repeats (they stop after a half), after a
+// dictionary, and with the longer shortest candidate of -28.
+TEST(Pass1Validity, SearchesAheadGiveTheTokensOfSearchesInTurn) {
+  std::vector<Case> cases;
+  for (const char* f : {"calgary/paper1", "calgary/obj2"}) {
+    auto d = Corpus(f);
+    if (!d.empty()) cases.push_back({f, std::move(d)});
+  }
+  auto text = Corpus("calgary/book2");
+  if (text.empty()) text = Letters(300000, 5);
+  auto randomThenText = Random(70000, 6);
+  randomThenText.insert(randomThenText.end(), text.begin(), text.begin() + std::min<size_t>(text.size(), 200000));
+  cases.push_back({"random_then_text", std::move(randomThenText)});
+  // Many positions that tie the best: the deep prefix chains are taken up.
+  cases.push_back({"four_letters_150k", Letters(150000, 7)});
+  cases.push_back({"mixed_400k", Mixed(400000, 8)});
+  cases.push_back({"small", Letters(5000, 9)});
+  const std::vector<uint8_t> dict(text.begin(), text.begin() + std::min<size_t>(text.size(), 65532));
+  // The variants whose searches can be made ahead (one-byte units, no
+  // budget that binds).
+  for (const auto& variant : Variants()) {
+    if (variant.settings.chainBudget < 65535 || variant.settings.elementSize > 1) continue;
+    for (const auto& c : cases) {
+      for (const std::vector<uint8_t>* d : {static_cast<const std::vector<uint8_t>*>(nullptr), &dict}) {
+        if (d && std::string(variant.name) != "default") continue;
+        SCOPED_TRACE(std::string(variant.name) + " " + c.name + (d ? " with dictionary" : ""));
+        const auto inTurn = RunPass1(variant.settings, c.data, d, 0);
+        const auto ahead = RunPass1(variant.settings, c.data, d, 1);
+        EXPECT_TRUE(inTurn.file == ahead.file);
+        EXPECT_EQ(inTurn.divergence.count, ahead.divergence.count);
+        EXPECT_EQ(inTurn.divergence.first, ahead.divergence.first);
+        EXPECT_EQ(inTurn.checksum, ahead.checksum);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zaq::test
