@@ -41,8 +41,8 @@ class ByteRing {
   uint64_t in_ = 0, out_ = 0;
 };
 
-constexpr uint32_t kPipeBytes = 256 * 1024;   // tokens ahead of pass 2
-constexpr uint32_t kQueueBytes = 256 * 1024;  // pass 2's output not yet written
+constexpr uint32_t kPipeBytes = 128 * 1024;   // tokens ahead of pass 2
+constexpr uint32_t kQueueBytes = 128 * 1024;  // pass 2's output not yet written
 constexpr uint32_t kDrainPiece = 65536;
 
 }  // namespace
