@@ -42,12 +42,12 @@ struct Pass1::Impl {
         collapseLength(s.collapseLength),
         cost(s.matchCost & 0xFF, unit),
         finder(unit, minLength),
-        ahead(minLength),
         parse(cost, minLength, collapseLength),
         source(MakeZeroed<uint8_t>(kSourceBytes + 8)),
         dictionary(new uint8_t[kMaxDictionary]),
         records{std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk]),
-                std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])} {
+                std::unique_ptr<PositionRecord[]>(new PositionRecord[kChunk])},
+        ahead(minLength) {
     finder.SetUnboundedWalks(budget >= MatchFinder::kUnboundedBudget);
   }
 
@@ -76,13 +76,15 @@ struct Pass1::Impl {
   const uint32_t collapseLength;
   const MatchCost cost;
   MatchFinder finder;
-  SearchAhead ahead;
   ChunkParse parse;
   CandidateRing slots;
   ZeroedArray<uint8_t> source;
   std::unique_ptr<uint8_t[]> dictionary;
   uint32_t dictionaryLength = 0;
   std::unique_ptr<PositionRecord[]> records[2];
+  // Reads the source buffer on its thread: declared after it, so that it
+  // is stopped before the buffer goes.
+  SearchAhead ahead;
 
   // Per run.
   uint64_t base = 0;        // entry offset of source[0]
