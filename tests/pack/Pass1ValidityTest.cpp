@@ -179,6 +179,8 @@ TEST(Pass1Validity, SearchesAheadGiveTheTokensOfSearchesInTurn) {
   }
   auto text = Corpus("calgary/book2");
   if (text.empty()) text = Letters(300000, 5);
+  // Text over several halves, with no match long enough to collapse.
+  cases.push_back({"text_300k", std::vector<uint8_t>(text.begin(), text.begin() + std::min<size_t>(text.size(), 300000))});
   auto randomThenText = Random(70000, 6);
   randomThenText.insert(randomThenText.end(), text.begin(), text.begin() + std::min<size_t>(text.size(), 200000));
   cases.push_back({"random_then_text", std::move(randomThenText)});
