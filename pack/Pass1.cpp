@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kSourceBytes = 65535;  // the source buffer holds at most this much
 constexpr uint32_t kHalf = 32768;
+static_assert(kHalf == SearchAhead::kHalf, "the searches ahead go by the halves of the source buffer");
 constexpr uint32_t kChunk = 1024;
 constexpr uint32_t kMaxDictionary = 65532;
 constexpr uint32_t kWindow = 6;  // positions searched after each search
