@@ -18,6 +18,8 @@ constexpr uint32_t kHalf = 32768;
 static_assert(kHalf == SearchAhead::kHalf, "the searches ahead go by the halves of the source buffer");
 constexpr uint32_t kChunk = 1024;
 constexpr uint32_t kMaxDictionary = 65532;
+// The shortest entry whose full searches are made ahead.
+constexpr uint32_t kShortestAhead = 65536;
 constexpr uint32_t kWindow = 6;  // positions searched after each search
 // The heads of the position this far ahead are fetched while the current
 // one is searched.
@@ -276,8 +278,9 @@ void Pass1::Impl::Run(PackSource& src, uint32_t length, BlockIo& tokens, EntryCh
   finder.Start(buf, std::min<uint32_t>(dataEnd, 4), dictionary.get(), dictionaryLength);
   // Only full searches in one-byte units without a budget that can bind
   // are made ahead: the others depend on the parse (where it searches, and
-  // with what budget).
-  if (unit == 1 && budget >= MatchFinder::kUnboundedBudget)
+  // with what budget). A short entry's searches take less time than
+  // bringing the second finder's areas into use.
+  if (unit == 1 && budget >= MatchFinder::kUnboundedBudget && length >= kShortestAhead)
     ahead.Begin(buf, dataEnd, dictionary.get(), dictionaryLength);
   TokenWriter out(tokens);
   parse.Reset();

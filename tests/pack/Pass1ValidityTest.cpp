@@ -173,7 +173,8 @@ namespace {
 // dictionary, and with the longer shortest candidate of -28.
 TEST(Pass1Validity, SearchesAheadGiveTheTokensOfSearchesInTurn) {
   std::vector<Case> cases;
-  for (const char* f : {"calgary/paper1", "calgary/obj2"}) {
+  // Entries of at least 64 KiB have their searches made ahead.
+  for (const char* f : {"calgary/paper2", "calgary/obj2"}) {
     auto d = Corpus(f);
     if (!d.empty()) cases.push_back({f, std::move(d)});
   }
@@ -187,7 +188,6 @@ TEST(Pass1Validity, SearchesAheadGiveTheTokensOfSearchesInTurn) {
   // Many positions that tie the best: the deep prefix chains are taken up.
   cases.push_back({"four_letters_150k", Letters(150000, 7)});
   cases.push_back({"mixed_400k", Mixed(400000, 8)});
-  cases.push_back({"small", Letters(5000, 9)});
   const std::vector<uint8_t> dict(text.begin(), text.begin() + std::min<size_t>(text.size(), 65532));
   // The variants whose searches can be made ahead (one-byte units, no
   // budget that binds).
