@@ -15,7 +15,8 @@ namespace zaq::test {
 namespace {
 
 TEST(HostArguments, HostNamesBecomeShortPathsWhereAHostFileIsMeant) {
-  ScratchDir dir;
+  // The absolute path's DOS form is compared: a prefix no other test uses.
+  ScratchDir dir("zqhostargs");
   std::filesystem::create_directory(dir / "Long Directory Name");
   WriteHostFile(dir / "Long Directory Name/sample.zaq", "");
   WriteHostFile(dir / "my_backup_archive.zaq", "");

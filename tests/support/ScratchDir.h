@@ -12,9 +12,13 @@ namespace zaq::test {
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    char templ[] = "/tmp/zaq-test-XXXXXX";
-    path_ = mkdtemp(templ);
+  // prefix: the directory's name before its random part. The DOS form of
+  // a name in /tmp numbers it among the siblings that share its first six
+  // letters, which tests running at the same time create and remove: a test
+  // that compares that form takes a prefix of its own.
+  explicit ScratchDir(const std::string& prefix = "zaq-test") {
+    std::string templ = "/tmp/" + prefix + "-XXXXXX";
+    path_ = mkdtemp(templ.data());
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
