@@ -42,7 +42,6 @@ class SearchAhead {
   // Off, Begin never starts (tests compare both ways); off by itself on a
   // machine with one processor.
   void Enable(bool on) { job_.Enable(on); }
-  bool Enabled() const { return job_.Enabled(); }
 
   // Starts the searches of an entry whose first dataEnd bytes buf holds,
   // the finder started as pass 1's (with the dictionary of dictLength

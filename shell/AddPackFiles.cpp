@@ -74,6 +74,10 @@ BlockIo& AddPackFiles::CreateTrial(unsigned which) {
     inPass1_ = false;
   }
   source_.StartWatch();
+  return CreateTrialFile(which);
+}
+
+BlockIo& AddPackFiles::CreateTrialFile(unsigned which) {
   FileDesc& f = TrialRecord(which);
   f.name.c[7] = which == 1 ? '1' : '0';
   return Create(f, which == 1 ? trialA_ : trialB_);
@@ -90,9 +94,7 @@ BlockIo& AddPackFiles::CreateTrialAlongside(unsigned which) {
   // what it reads of its own view.
   alongside_ = static_cast<int>(which);
   trialSource_.StartWatch();
-  FileDesc& f = TrialRecord(which);
-  f.name.c[7] = which == 1 ? '1' : '0';
-  return Create(f, which == 1 ? trialA_ : trialB_);
+  return CreateTrialFile(which);
 }
 
 void AddPackFiles::TrialWritten(unsigned which, uint64_t length) {

@@ -83,6 +83,8 @@ class AddPackFiles : public PackFiles {
 
   // The trial record of which (TempPackA for 1, TempPackB for 0).
   FileDesc& TrialRecord(unsigned which);
+  // Creates the trial file of which (TempPackA for 1, TempPackB for 0).
+  BlockIo& CreateTrialFile(unsigned which);
 
  private:
   BlockIo& Create(FileDesc& f, RecordIo& rio);
